@@ -1,0 +1,64 @@
+// Reading a listing of the form midi2tvc writes ("tvcsound.txt").
+//
+// The reader is strict: it accepts exactly what midi2tvc writes and what TVC BASIC
+// would load and play, and refuses everything else with the number of the line
+// (counted from 1 in the file) that is wrong.
+#pragma once
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tvc {
+
+// The eight player lines at the head of every listing, without their CR LF.
+inline constexpr std::array<std::string_view, 8> kPlayerLines{
+    "220 RESTORE 300",
+    "230 READ G,I",
+    "240 if g=-1 then goto 295",
+    "250 SOUND; PITCH G,DURATION 2,VOLUME 4",
+    "270 SOUND; PITCH G,DURATION 2,VOLUME 6",
+    "280 SOUND; PITCH G,DURATION I,VOLUME 8",
+    "290 goto 230",
+    "295 print\"VEGE\"",
+};
+inline constexpr int kFirstDataLine = 300;
+// TVC BASIC numbers lines 1 to 9999 and takes at most 250 characters on a line.
+inline constexpr int kMaxLineNumber = 9999;
+inline constexpr std::size_t kMaxLineLength = 250;
+
+class ListingError : public std::runtime_error {
+ public:
+  ListingError(int file_line, const std::string& message);
+  int file_line() const { return file_line_; }
+
+ private:
+  int file_line_;
+};
+
+struct ListingLine {
+  int file_line;       // 1 for the first line of the file
+  int number;          // the BASIC line number
+  std::string text;    // the whole line without its CR LF, number included
+};
+
+// One DATA pair as the player's READ G,I takes it.
+struct Pair {
+  int pitch;
+  int duration;
+  int file_line;  // where the pair's first entry stands
+};
+
+struct Listing {
+  std::vector<ListingLine> lines;  // every line, the player lines first
+  std::vector<Pair> pairs;         // the pairs before the end pair -1,-1
+};
+
+// Parses a whole listing. Throws ListingError naming the first wrong line.
+Listing parse_listing(std::string_view bytes);
+// Reads and parses a file; a file that cannot be read throws ListingError with line 0.
+Listing read_listing(const std::string& path);
+
+}  // namespace tvc

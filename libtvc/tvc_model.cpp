@@ -1,0 +1,35 @@
+#include "tvc_model.h"
+
+#include <cmath>
+
+namespace tvc {
+
+double pitch_frequency(int pitch) {
+  if (pitch == kRestPitch) return 0.0;
+  return kToneClockHz / (4096 - pitch);
+}
+
+int pitch_for_note(int midi_note) {
+  const double f = 440.0 * std::pow(2.0, (midi_note - 69) / 12.0);
+  return static_cast<int>(std::lround(4096.0 - kToneClockHz / f));
+}
+
+std::vector<Segment> pair_segments(int pitch, int duration, bool last_pair) {
+  std::vector<Segment> segments;
+  for (std::size_t k = 0; k < kPlayerStatements.size(); ++k) {
+    const PlayerStatement& s = kPlayerStatements[k];
+    const int d = s.takes_pair_duration ? duration : s.duration;
+    const bool followed = !(last_pair && k + 1 == kPlayerStatements.size());
+    const int units = d == 0 ? 0 : (followed ? d - 1 : d);
+    segments.push_back({pitch, s.volume, units});
+  }
+  return segments;
+}
+
+int pair_units(int duration, bool last_pair) {
+  int total = 0;
+  for (const Segment& s : pair_segments(kRestPitch, duration, last_pair)) total += s.units;
+  return total;
+}
+
+}  // namespace tvc

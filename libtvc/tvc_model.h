@@ -1,0 +1,60 @@
+// The TVC's sound generator and the timing of midi2tvc's player lines, in one place.
+//
+// Everything the companions know about how a listing sounds on a TVC running BASIC 1.2
+// is here: a better measurement changes this file and nothing else.
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace tvc {
+
+// 3.125 MHz / 16 drives a 12-bit divider: f = kToneClockHz / (4096 - PITCH).
+inline constexpr double kToneClockHz = 195312.5;
+// PITCH 4095 stops the oscillator.
+inline constexpr int kRestPitch = 4095;
+// One DURATION unit is one video interrupt: 314 lines of 64 us.
+inline constexpr double kUnitSeconds = 0.020096;
+// The notes that have a pitch code in midi2tvc's table.
+inline constexpr int kLowestNote = 31;
+inline constexpr int kHighestNote = 107;
+inline constexpr int kMaxVolume = 15;
+
+// Frequency in Hz of a PITCH value; 0 for the rest code.
+double pitch_frequency(int pitch);
+// Equal temperament, A4 = 440 Hz: round(4096 - kToneClockHz / f).
+int pitch_for_note(int midi_note);
+
+// One SOUND statement of the player lines:
+//   250 SOUND; PITCH G,DURATION 2,VOLUME 4
+//   270 SOUND; PITCH G,DURATION 2,VOLUME 6
+//   280 SOUND; PITCH G,DURATION I,VOLUME 8
+// A statement with takes_pair_duration plays DURATION I, the pair's own duration.
+struct PlayerStatement {
+  int duration;
+  int volume;
+  bool takes_pair_duration;
+};
+inline constexpr std::array<PlayerStatement, 3> kPlayerStatements{{
+    {2, 4, false},
+    {2, 6, false},
+    {0, 8, true},
+}};
+
+// A stretch of sound at one pitch and volume, in DURATION units.
+struct Segment {
+  int pitch;
+  int volume;
+  int units;
+};
+
+// What one DATA pair (G, I) sounds like. With the queued "SOUND;" form a statement
+// that another follows sounds DURATION - 1 units, the last statement of the whole
+// listing its whole DURATION, and DURATION 0 silences at once. So a pair with I >= 3
+// is 1 unit at volume 4, 1 at volume 6 and I - 1 at volume 8; a pair never takes
+// less than 2 units. last_pair: this is the final pair before the end pair -1,-1.
+std::vector<Segment> pair_segments(int pitch, int duration, bool last_pair);
+// The time a pair takes, in units: the sum of its segments.
+int pair_units(int duration, bool last_pair = false);
+
+}  // namespace tvc
