@@ -29,6 +29,7 @@ inline constexpr int kFirstDataLine = 300;
 inline constexpr int kMaxLineNumber = 9999;
 inline constexpr std::size_t kMaxLineLength = 250;
 
+// what() reads "line N: message", or the message alone for line 0 (the file itself).
 class ListingError : public std::runtime_error {
  public:
   ListingError(int file_line, const std::string& message);
@@ -56,7 +57,12 @@ struct Listing {
   std::vector<Pair> pairs;         // the pairs before the end pair -1,-1
 };
 
-// Parses a whole listing. Throws ListingError naming the first wrong line.
+// Parses a whole listing. Throws ListingError naming the first wrong line: a line end
+// other than CR LF, a byte outside printable ASCII, a line over kMaxLineLength, a player
+// line that differs, a data line without "N data " (N without leading zeros, 1 to
+// kMaxLineNumber, rising, the first kFirstDataLine), a malformed entry, a pitch outside
+// 0..4095 or a duration outside 0..255, a pair cut in half, a missing end pair, or
+// anything after it. The end of the data is reported at the file's last line.
 Listing parse_listing(std::string_view bytes);
 // Reads and parses a file; a file that cannot be read throws ListingError with line 0.
 Listing read_listing(const std::string& path);

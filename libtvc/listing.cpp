@@ -1,0 +1,202 @@
+#include "listing.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace tvc {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kDataWord = " data ";
+constexpr int kEndMark = -1;
+constexpr int kMaxPitch = 4095;
+constexpr int kMaxDuration = 255;
+
+std::string with_line(int file_line, const std::string& message) {
+  if (file_line <= 0) return message;
+  return "line " + std::to_string(file_line) + ": " + message;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Hands out the lines of the file one by one, each checked for its CR LF and its bytes,
+// so that the first wrong line is the one reported whatever is wrong with it.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view bytes) : rest_(bytes) {}
+
+  // The next line without its CR LF, or nothing at the end of the file.
+  std::optional<std::string_view> next() {
+    if (rest_.empty()) return std::nullopt;
+    ++file_line_;
+    const std::size_t end = rest_.find_first_of("\r\n");
+    if (end == std::string_view::npos) fail("the file ends without CR LF after the last line");
+    if (rest_[end] == '\n') fail("bare LF: every line must end with CR LF");
+    if (rest_.substr(end, 2) != kLineEnd) fail("bare CR: every line must end with CR LF");
+    const std::string_view line = rest_.substr(0, end);
+    rest_.remove_prefix(end + kLineEnd.size());
+    check_bytes(line);
+    return line;
+  }
+
+  int file_line() const { return file_line_; }
+  bool at_end() const { return rest_.empty(); }
+  [[noreturn]] void fail(const std::string& message) const { throw ListingError(file_line_, message); }
+
+ private:
+  void check_bytes(std::string_view line) const {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(line[i]);
+      if (byte < 0x20 || byte > 0x7E)
+        fail("byte " + std::to_string(byte) + " at column " + std::to_string(i + 1) +
+             " is not printable ASCII");
+    }
+    if (line.size() > kMaxLineLength)
+      fail("the line has " + std::to_string(line.size()) + " characters; TVC BASIC takes at most " +
+           std::to_string(kMaxLineLength));
+  }
+
+  std::string_view rest_;
+  int file_line_ = 0;
+};
+
+// The BASIC line number at the head of a line; what follows it is left in `line`.
+int take_line_number(std::string_view& line, const LineCursor& cursor) {
+  std::size_t digits = 0;
+  while (digits < line.size() && is_digit(line[digits])) ++digits;
+  if (digits == 0) cursor.fail("the line has no line number (TVC BASIC would take it as a direct command)");
+  if (digits > 1 && line[0] == '0') cursor.fail("the line number has a leading zero");
+  const std::string_view text = line.substr(0, digits);
+  line.remove_prefix(digits);
+  if (digits > 4 || std::stoi(std::string(text)) > kMaxLineNumber)
+    cursor.fail("line number " + std::string(text) + " is over " + std::to_string(kMaxLineNumber) +
+                ", the highest TVC BASIC takes");
+  const int number = std::stoi(std::string(text));
+  if (number < 1) cursor.fail("line number 0: TVC BASIC numbers lines from 1");
+  return number;
+}
+
+// One DATA entry: an optional '-' and digits.
+int parse_entry(std::string_view entry, const LineCursor& cursor) {
+  if (entry.empty()) cursor.fail("an empty DATA entry");
+  const bool negative = entry.front() == '-';
+  const std::string_view digits = negative ? entry.substr(1) : entry;
+  bool well_formed = !digits.empty();
+  for (char c : digits) well_formed = well_formed && is_digit(c);
+  if (!well_formed) cursor.fail("malformed DATA entry \"" + std::string(entry) + "\": expected an integer");
+  if (digits.size() > 5) cursor.fail("DATA entry " + std::string(entry) + " is out of range");
+  const int value = std::stoi(std::string(digits));
+  return negative ? -value : value;
+}
+
+// Takes the entries as READ G,I does: a pitch, then its duration, until the end pair.
+class PairReader {
+ public:
+  explicit PairReader(std::vector<Pair>& pairs) : pairs_(pairs) {}
+
+  void take(int value, const LineCursor& cursor) {
+    if (ended_) cursor.fail("DATA after the end pair -1,-1");
+    if (!has_pitch_) {
+      has_pitch_ = true;
+      pitch_ = value;
+      pitch_line_ = cursor.file_line();
+      if (value != kEndMark && (value < 0 || value > kMaxPitch))
+        cursor.fail("pitch " + std::to_string(value) + " is out of range 0..4095");
+      return;
+    }
+    has_pitch_ = false;
+    if (pitch_ == kEndMark) {
+      if (value != kEndMark) cursor.fail("the end pair must be -1,-1, not -1," + std::to_string(value));
+      ended_ = true;
+      return;
+    }
+    if (value < 0 || value > kMaxDuration)
+      cursor.fail("duration " + std::to_string(value) + " is out of range 0..255");
+    pairs_.push_back({pitch_, value, pitch_line_});
+  }
+
+  bool ended() const { return ended_; }
+  bool half_pair() const { return has_pitch_; }
+
+ private:
+  std::vector<Pair>& pairs_;
+  bool has_pitch_ = false;
+  int pitch_ = 0;
+  int pitch_line_ = 0;
+  bool ended_ = false;
+};
+
+void read_player_lines(LineCursor& cursor, Listing& listing) {
+  for (std::string_view expected : kPlayerLines) {
+    const std::optional<std::string_view> line = cursor.next();
+    if (!line || *line != expected) {
+      throw ListingError(static_cast<int>(listing.lines.size()) + 1,
+                         "expected the player line \"" + std::string(expected) + "\"" +
+                             (line ? ", found \"" + std::string(*line) + "\"" : ", the file ends"));
+    }
+    std::string_view rest = *line;
+    const int number = take_line_number(rest, cursor);
+    listing.lines.push_back({cursor.file_line(), number, std::string(*line)});
+  }
+}
+
+void read_data_line(std::string_view line, LineCursor& cursor, PairReader& reader, Listing& listing) {
+  if (reader.ended()) cursor.fail("a line after the end pair -1,-1");
+  std::string_view rest = line;
+  const int number = take_line_number(rest, cursor);
+  const bool first = listing.lines.size() == kPlayerLines.size();
+  if (first && number != kFirstDataLine)
+    cursor.fail("the first data line must be " + std::to_string(kFirstDataLine) + " (the player does RESTORE " +
+                std::to_string(kFirstDataLine) + "), not " + std::to_string(number));
+  if (!first && number <= listing.lines.back().number)
+    cursor.fail("line number " + std::to_string(number) + " does not follow " +
+                std::to_string(listing.lines.back().number) + ": line numbers must rise");
+  if (rest.substr(0, kDataWord.size()) != kDataWord)
+    cursor.fail("expected \"" + std::to_string(number) + " data \" and the entries");
+  rest.remove_prefix(kDataWord.size());
+  listing.lines.push_back({cursor.file_line(), number, std::string(line)});
+  while (true) {
+    const std::size_t comma = rest.find(',');
+    reader.take(parse_entry(rest.substr(0, comma), cursor), cursor);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace
+
+ListingError::ListingError(int file_line, const std::string& message)
+    : std::runtime_error(with_line(file_line, message)), file_line_(file_line) {}
+
+Listing parse_listing(std::string_view bytes) {
+  Listing listing;
+  LineCursor cursor(bytes);
+  read_player_lines(cursor, listing);
+  PairReader reader(listing.pairs);
+  while (const std::optional<std::string_view> line = cursor.next())
+    read_data_line(*line, cursor, reader, listing);
+  if (listing.lines.size() == kPlayerLines.size())
+    cursor.fail("no data lines: the listing ends after the player lines");
+  if (reader.half_pair()) cursor.fail("the data ends after a pitch: the pair is cut in half");
+  if (!reader.ended()) cursor.fail("the data ends without the end pair -1,-1");
+  return listing;
+}
+
+Listing read_listing(const std::string& path) {
+  // stdio rather than a stream: a directory opens, and only ferror tells that reading it failed.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  const auto cannot_read = [&] { return ListingError(0, "cannot read \"" + path + "\": " + std::strerror(errno)); };
+  if (!file) throw cannot_read();
+  std::string bytes;
+  char block[4096];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.append(block, got);
+  if (std::ferror(file.get())) throw cannot_read();
+  return parse_listing(bytes);
+}
+
+}  // namespace tvc
