@@ -1,0 +1,20 @@
+// The .cas file that TVC emulators load: a 128-byte file header, the 16-byte program
+// header, then the program bytes.
+#pragma once
+
+#include "tokenise.h"
+
+namespace tvccas {
+
+inline constexpr std::size_t kFileHeaderBytes = 128;
+inline constexpr std::size_t kProgramHeaderBytes = 16;
+inline constexpr std::size_t kCasHeaderBytes = kFileHeaderBytes + kProgramHeaderBytes;
+
+// 00, type 01 (BASIC), the program's length (low, high), the autorun flag (FFh or 00),
+// then zeros. The .cas file and the tape's header block carry these same 16 bytes.
+Bytes program_header(std::size_t program_length, bool autorun);
+
+// The whole .cas file for the program bytes of tokenise_program.
+Bytes cas_file(const Bytes& program, bool autorun);
+
+}  // namespace tvccas
