@@ -1,0 +1,90 @@
+#include "catalogue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "instruments.h"
+#include "melody.h"
+#include "timeline.h"
+
+namespace tvcmelody {
+
+namespace {
+
+std::string range_text(const std::vector<Note>& notes) {
+  const auto [low, high] = std::minmax_element(notes.begin(), notes.end(),
+                                               [](const Note& a, const Note& b) { return a.key < b.key; });
+  return note_name(low->key) + "-" + note_name(high->key) + " (" + std::to_string(low->key) + "-" +
+         std::to_string(high->key) + ")";
+}
+
+void print_row(std::ostream& out, const std::string& track, const std::string& channel, const std::string& notes,
+               const std::string& range, const std::string& at_once, const std::string& drums,
+               const std::string& instrument, const std::string& name) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%5s %7s %6s  %-18s %7s  %-5s  %-26s", track.c_str(), channel.c_str(),
+                notes.c_str(), range.c_str(), at_once.c_str(), drums.c_str(), instrument.c_str());
+  out << text << " " << name << "\n";
+}
+
+void print_parts(const Smf& smf, const std::vector<Part>& parts, std::ostream& out) {
+  print_row(out, "track", "channel", "notes", "range", "at once", "drums", "instrument", "name");
+  for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
+    const std::string number = std::to_string(t + 1);
+    const std::string name = track_name(smf.tracks[t]);
+    bool any = false;
+    for (const Part& p : parts) {
+      if (p.track != t) continue;
+      any = true;
+      const bool drums = p.channel == kDrumChannel;
+      print_row(out, number, std::to_string(p.channel + 1), std::to_string(p.notes.size()), range_text(p.notes),
+                std::to_string(most_sounding(p.notes)), drums ? "yes" : "no", instrument_text(p.program, drums), name);
+    }
+    if (!any) print_row(out, number, "-", "0", "-", "-", "-", "-", name);
+  }
+}
+
+std::string tempo_text(std::uint32_t microseconds) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%.2f quarter notes a minute (%u us a quarter)", 60e6 / microseconds, microseconds);
+  return text;
+}
+
+void print_timeline(const Smf& smf, std::size_t track, const std::string& heading, std::ostream& out) {
+  const std::vector<TempoChange> tempi = tempo_changes(smf, track);
+  const std::vector<TimeSignature> signatures = time_signatures(smf, track);
+  const Metre metre(smf.division, signatures);
+  out << "\n" << heading << ":\n";
+  if (tempi.empty()) out << "  no tempo event: 120 quarter notes a minute throughout\n";
+  for (const TempoChange& c : tempi) out << "  " << metre.at(c.tick) << ": " << tempo_text(c.microseconds_per_quarter) << "\n";
+  for (const TimeSignature& s : signatures)
+    out << "  " << metre.at(s.tick) << ": time signature " << s.numerator << "/" << s.denominator << "\n";
+}
+
+void print_default_choice(const Smf& smf, const std::vector<Part>& parts, std::ostream& out) {
+  out << "\n";
+  try {
+    const Part& p = choose_part(smf, parts, {});
+    out << "without --track and --channel: track " << p.track + 1 << ", channel " << p.channel + 1 << "\n";
+  } catch (const std::runtime_error& e) {
+    out << "without --track and --channel: none, " << e.what() << "\n";
+  }
+}
+
+}  // namespace
+
+void print_catalogue(const std::string& path, const Smf& smf, const std::vector<Part>& parts, std::ostream& out) {
+  out << path << ": format " << smf.format << ", " << smf.tracks.size() << (smf.tracks.size() == 1 ? " track, " : " tracks, ")
+      << smf.division << " ticks per quarter note\n\n";
+  print_parts(smf, parts, out);
+  if (smf.format == 2) {
+    for (std::size_t t = 0; t < smf.tracks.size(); ++t)
+      print_timeline(smf, t, "tempo changes of track " + std::to_string(t + 1), out);
+  } else {
+    print_timeline(smf, 0, "tempo changes", out);
+  }
+  print_default_choice(smf, parts, out);
+}
+
+}  // namespace tvcmelody

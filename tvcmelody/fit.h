@@ -1,0 +1,52 @@
+// Timing the voice for the TVC, and the melody file that midi2tvc reads.
+//
+// midi2tvc writes a note group's duration ticks div 5 and its gap ticks div 5 as the
+// DURATION values I of DATA pairs. The output file therefore counts 5 ticks to one
+// TVC unit: kDivision ticks to the quarter note at kTempo microseconds per quarter
+// makes one tick a fifth of tvc::kUnitSeconds, so a MIDI player plays it at the
+// TVC's speed. The ticks below a multiple of 5 are free, since midi2tvc drops them;
+// they are set to 4 where the form allows, so that the file's note lasts 5 I + 4 ticks
+// where the TVC's pair lasts I + 1 units (5 I + 5 ticks).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "melody.h"
+#include "midi_write.h"
+#include "timeline.h"
+
+namespace tvcmelody {
+
+inline constexpr std::uint16_t kDivision = 125;
+inline constexpr std::uint32_t kTempo = 502400;  // 125 ticks of 4019.2 us; its bytes 07 AA 80 hold no 0x90
+// The form's limits: a duration of one byte or 0x81 and a byte, a gap of one byte.
+inline constexpr int kMaxDurationTicks = 255;
+inline constexpr int kMaxGapTicks = 127;
+// The note that midi2tvc has no pitch code for, and so writes as the rest code.
+inline constexpr std::uint8_t kRestNote = 0;
+
+struct Fit {
+  std::vector<tvc::midi::MelodyNote> groups;
+  int notes_split = 0;        // long notes played as repeated notes
+  int pieces_added = 0;       // the repeated notes added by splitting
+  int rest_groups = 0;        // groups that play a long rest
+  int rests = 0;              // rest pairs, gaps and rest groups together
+  int zero_durations = 0;     // notes played with DURATION 0
+  int short_rests_joined = 0; // rests shorter than a unit, left out
+  double leading_seconds = 0; // the silence before the first note, left out
+  double source_seconds = 0;  // from the first onset to the last note's end, speed applied
+  int tvc_units = 0;          // what the pairs take on the TVC
+};
+
+// The DATA pairs' durations from the absolute times of the tones, scaled by 100 /
+// speed_percent. Each pair's I is chosen so that the running total of the pairs'
+// units (tvc::pair_units) stays nearest to the source's time at that point: the
+// rounding error of one pair is carried into the next, and a long song does not drift.
+Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed_percent,
+             std::vector<Change>& changes);
+
+// The file midi2tvc reads.
+tvc::midi::Bytes melody_bytes(const Fit& fit);
+
+}  // namespace tvcmelody

@@ -1,0 +1,119 @@
+#include "melody.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tvc_model.h"
+
+namespace tvcmelody {
+
+namespace {
+
+std::string quarters_text(std::uint64_t ticks, int division) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(ticks) / division);
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+// Index of the note that stays among notes[first, last), which are sorted by onset.
+std::size_t chord_winner(const std::vector<Note>& notes, std::size_t first, std::size_t last, ChordRule rule) {
+  std::size_t best = first;
+  for (std::size_t i = first + 1; i < last; ++i) {
+    if (rule == ChordRule::high && notes[i].key > notes[best].key) best = i;
+    if (rule == ChordRule::low && notes[i].key < notes[best].key) best = i;
+  }
+  return best;
+}
+
+void report_chord(const std::vector<Note>& notes, std::size_t first, std::size_t last, std::size_t winner,
+                  std::vector<Change>& changes) {
+  std::string all, dropped;
+  for (std::size_t i = first; i < last; ++i) {
+    all += (i == first ? "" : " ") + note_name(notes[i].key);
+    if (i != winner) dropped += (dropped.empty() ? "" : " ") + note_name(notes[i].key);
+  }
+  changes.push_back({notes[first].start, "chord " + all + ": kept " + note_name(notes[winner].key) +
+                                             ", dropped " + dropped});
+}
+
+bool in_range(int key) { return key >= tvc::kLowestNote && key <= tvc::kHighestNote; }
+
+int count_in_range(const std::vector<Tone>& tones, int shift) {
+  return static_cast<int>(std::count_if(tones.begin(), tones.end(), [&](const Tone& t) { return in_range(t.key + shift); }));
+}
+
+std::string octaves_text(int octaves) {
+  const int n = std::abs(octaves);
+  return std::string(octaves > 0 ? "up " : "down ") + (n == 1 ? "an octave" : std::to_string(n) + " octaves");
+}
+
+}  // namespace
+
+std::string note_name(int key) {
+  static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  const int octave = (key >= 0 ? key / 12 : (key - 11) / 12);
+  return names[key - octave * 12] + std::to_string(octave - 1);
+}
+
+Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, const TempoMap& tempo,
+                std::vector<Change>& changes) {
+  const std::uint64_t window = static_cast<std::uint64_t>(division / 32);
+  Voice voice;
+  for (std::size_t first = 0; first < notes.size();) {
+    std::size_t last = first + 1;
+    while (last < notes.size() && notes[last].start - notes[last - 1].start <= window) ++last;
+    const std::size_t winner = chord_winner(notes, first, last, rule);
+    if (last - first > 1) {
+      report_chord(notes, first, last, winner, changes);
+      voice.chord_notes_dropped += static_cast<int>(last - first - 1);
+    }
+    voice.tones.push_back({notes[first].start, std::max(notes[winner].end, notes[first].start), notes[winner].key});
+    first = last;
+  }
+  for (std::size_t i = 0; i + 1 < voice.tones.size(); ++i) {
+    Tone& t = voice.tones[i];
+    const std::uint64_t next = voice.tones[i + 1].start;
+    if (t.end <= next) continue;
+    if (tempo.seconds(t.end) - tempo.seconds(next) >= tvc::kUnitSeconds) {
+      changes.push_back({next, note_name(t.key) + " cut where the next note begins: " +
+                                   quarters_text(next - t.start, division) + " of " +
+                                   quarters_text(t.end - t.start, division) + " quarter notes kept"});
+      ++voice.notes_cut;
+    } else {
+      ++voice.overlaps_trimmed;
+    }
+    t.end = next;
+  }
+  return voice;
+}
+
+int best_octave_shift(const std::vector<Tone>& tones) {
+  int best = 0;
+  for (int octaves = 1; octaves <= 10; ++octaves)
+    for (int shift : {-12 * octaves, 12 * octaves})
+      if (count_in_range(tones, shift) > count_in_range(tones, best)) best = shift;
+  return best;
+}
+
+int fit_range(std::vector<Tone>& tones, int transpose, std::vector<Change>& changes) {
+  int folded = 0;
+  for (Tone& t : tones) {
+    const int moved = t.key + transpose;
+    int octaves = 0;
+    while (moved + 12 * octaves < tvc::kLowestNote) ++octaves;
+    while (moved + 12 * octaves > tvc::kHighestNote) --octaves;
+    t.key = moved + 12 * octaves;
+    if (octaves == 0) continue;
+    ++folded;
+    changes.push_back({t.start, note_name(moved) + " folded " + octaves_text(octaves) + " into the TVC's range: " +
+                                    note_name(t.key)});
+  }
+  return folded;
+}
+
+}  // namespace tvcmelody

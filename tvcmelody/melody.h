@@ -1,0 +1,52 @@
+// From the notes of one part to the one voice the TVC plays: chords reduced to one
+// note, overlaps cut, the range fitted. Every lossy change is recorded at its tick.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "parts.h"
+#include "timeline.h"
+
+namespace tvcmelody {
+
+// A lossy change, reported at the bar and beat of its tick.
+struct Change {
+  std::uint64_t tick;
+  std::string text;
+};
+
+// "C4" is MIDI note 60; any number has a name, those below 0 and above 127 too.
+std::string note_name(int key);
+
+enum class ChordRule { high, low, first };
+
+struct Tone {
+  std::uint64_t start;  // ticks
+  std::uint64_t end;
+  int key;
+};
+
+struct Voice {
+  std::vector<Tone> tones;  // one after the other, none overlapping the next
+  int chord_notes_dropped = 0;
+  int notes_cut = 0;          // cut by at least one TVC unit, each reported
+  int overlaps_trimmed = 0;   // legato overlaps shorter than a unit, counted only
+};
+
+// Notes whose onsets follow each other within a 128th note form one chord; the rule
+// picks the note that stays, and the chord's tone starts at its first onset. A tone
+// that still sounds when the next begins is cut there.
+Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, const TempoMap& tempo,
+                std::vector<Change>& changes);
+
+// The whole number of octaves, in semitones, that puts the most tones into the TVC's
+// range; the smaller shift among equals.
+int best_octave_shift(const std::vector<Tone>& tones);
+
+// Moves every tone by transpose semitones, then folds those still outside the TVC's
+// range by octaves into it. Returns the number folded.
+int fit_range(std::vector<Tone>& tones, int transpose, std::vector<Change>& changes);
+
+}  // namespace tvcmelody

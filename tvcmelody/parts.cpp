@@ -1,0 +1,150 @@
+#include "parts.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <map>
+#include <stdexcept>
+
+namespace tvcmelody {
+
+namespace {
+
+// Pairs the note-ons and note-offs of one track: a note-off ends the earliest note of
+// its channel and key that still sounds.
+class NotePairing {
+ public:
+  void on(const ChannelEvent& e, std::size_t order) {
+    Part& p = part(e.channel);
+    open_[e.channel][e.data1].push_back(p.notes.size());
+    p.notes.push_back({e.tick, e.tick, e.data1, order});
+  }
+  void off(const ChannelEvent& e) {
+    auto& queue = open_[e.channel][e.data1];
+    if (queue.empty()) return;  // a note-off for a note that does not sound changes nothing
+    part(e.channel).notes[queue.front()].end = e.tick;
+    queue.pop_front();
+  }
+  void program(const ChannelEvent& e) {
+    if (programs_[e.channel] < 0) programs_[e.channel] = e.data1;
+  }
+  std::vector<Part> finish(std::size_t track, std::uint64_t end_tick) {
+    std::vector<Part> out;
+    for (auto& [channel, p] : parts_) {
+      for (auto& [key, queue] : open_[channel]) {
+        for (std::size_t i : queue) p.notes[i].end = std::max(end_tick, p.notes[i].start);
+        p.unended += static_cast<int>(queue.size());
+      }
+      p.track = track;
+      p.program = programs_[channel];
+      std::stable_sort(p.notes.begin(), p.notes.end(), [](const Note& a, const Note& b) { return a.start < b.start; });
+      out.push_back(std::move(p));
+    }
+    return out;
+  }
+
+ private:
+  Part& part(int channel) {
+    auto [it, fresh] = parts_.try_emplace(channel);
+    if (fresh) it->second.channel = channel;
+    return it->second;
+  }
+  std::map<int, Part> parts_;
+  std::map<int, std::map<int, std::deque<std::size_t>>> open_;
+  std::array<int, 16> programs_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+bool all_digits(const std::string& s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::size_t find_track(const Smf& smf, const std::string& wanted) {
+  const std::size_t count = smf.tracks.size();
+  if (all_digits(wanted)) {
+    const std::size_t n = wanted.size() > 6 ? 0 : std::stoul(wanted);
+    if (n < 1 || n > count)
+      throw std::runtime_error("there is no track " + wanted + ": the file has tracks 1 to " + std::to_string(count));
+    return n - 1;
+  }
+  for (std::size_t t = 0; t < count; ++t)
+    if (track_name(smf.tracks[t]) == wanted) return t;
+  for (std::size_t t = 0; t < count; ++t)
+    if (lower(track_name(smf.tracks[t])) == lower(wanted)) return t;
+  throw std::runtime_error("there is no track named \"" + wanted + "\" (see tvcmelody --list)");
+}
+
+std::string where(const Selection& s) {
+  std::string text;
+  if (s.track) text += " on track " + *s.track;
+  if (s.channel) text += " on channel " + std::to_string(*s.channel + 1);
+  return text;
+}
+
+}  // namespace
+
+std::vector<Part> collect_parts(const Smf& smf) {
+  std::vector<Part> parts;
+  for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
+    const Track& track = smf.tracks[t];
+    NotePairing pairing;
+    for (std::size_t i = 0; i < track.channel_events.size(); ++i) {
+      const ChannelEvent& e = track.channel_events[i];
+      if (e.is_note_on()) pairing.on(e, i);
+      else if (e.is_note_off()) pairing.off(e);
+      else if (e.kind == 0xC0) pairing.program(e);
+    }
+    for (Part& p : pairing.finish(t, track.end_tick))
+      if (!p.notes.empty()) parts.push_back(std::move(p));
+  }
+  return parts;
+}
+
+std::string track_name(const Track& track) {
+  for (const MetaEvent& m : track.meta_events) {
+    if (m.type != kMetaTrackName) continue;
+    std::string name;
+    for (std::uint8_t c : m.data) name.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+    return name;
+  }
+  return "";
+}
+
+int most_sounding(const std::vector<Note>& notes) {
+  std::vector<std::pair<std::uint64_t, int>> edges;  // ends sort before starts at one tick
+  for (const Note& n : notes) {
+    if (n.end == n.start) continue;
+    edges.push_back({n.start, +1});
+    edges.push_back({n.end, -1});
+  }
+  std::sort(edges.begin(), edges.end());
+  int now = 0, most = notes.empty() ? 0 : 1;
+  for (const auto& [tick, step] : edges) most = std::max(most, now += step);
+  return most;
+}
+
+const Part& choose_part(const Smf& smf, const std::vector<Part>& parts, const Selection& selection) {
+  std::optional<std::size_t> track;
+  if (selection.track) track = find_track(smf, *selection.track);
+  const Part* best = nullptr;
+  for (const Part& p : parts) {
+    if (track && p.track != *track) continue;
+    if (selection.channel ? p.channel != *selection.channel : p.channel == kDrumChannel) continue;
+    if (!best || p.notes.size() > best->notes.size()) best = &p;
+  }
+  if (best) return *best;
+  const bool drums_only = !selection.channel && std::any_of(parts.begin(), parts.end(), [&](const Part& p) {
+    return (!track || p.track == *track) && p.channel == kDrumChannel;
+  });
+  if (drums_only)
+    throw std::runtime_error("there are no notes" + where(selection) +
+                             " outside channel 10 (drums); --channel 10 takes the drums");
+  throw std::runtime_error("there are no notes" + where(selection) + " (see tvcmelody --list)");
+}
+
+}  // namespace tvcmelody

@@ -1,0 +1,51 @@
+// The notes of a file, one part per track and channel, and choosing the melody's part.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "smf.h"
+
+namespace tvcmelody {
+
+inline constexpr int kDrumChannel = 9;  // channel 10 as musicians count
+
+struct Note {
+  std::uint64_t start;  // ticks
+  std::uint64_t end;
+  int key;
+  std::size_t order;  // of its note-on among the track's events
+};
+
+struct Part {
+  std::size_t track;  // index into Smf::tracks
+  int channel;        // 0 to 15
+  int program;        // 0 to 127, -1 when no program change names it
+  std::vector<Note> notes;  // by start, then order
+  int unended = 0;          // notes still sounding at the end of the track, ended there
+};
+
+// Every track and channel that holds a note-on, in track then channel order.
+std::vector<Part> collect_parts(const Smf& smf);
+
+// The track's first name event, unprintable bytes shown as '?'; empty without one.
+std::string track_name(const Track& track);
+
+// The most notes sounding at one time.
+int most_sounding(const std::vector<Note>& notes);
+
+// What the command line asks for. A track is named by its number counted from 1 or by
+// its name.
+struct Selection {
+  std::optional<std::string> track;
+  std::optional<int> channel;  // 0 to 15
+};
+
+// The part to take: among those the selection allows, the one with the most notes
+// outside the drum channel (the drum channel only when asked for by --channel 10).
+// Throws std::runtime_error saying what was not found.
+const Part& choose_part(const Smf& smf, const std::vector<Part>& parts, const Selection& selection);
+
+}  // namespace tvcmelody

@@ -1,0 +1,72 @@
+// Reading Standard MIDI Files, strictly.
+//
+// The reader takes formats 0, 1 and 2 with a ticks-per-quarter division, running
+// status (also across meta and sysex events, as many writers use it), note-off as
+// 0x80 or as note-on with velocity 0, and meta and sysex events of any length. Chunks
+// of unknown type are skipped. Anything else that does not fit the format stops it
+// with an SmfError naming the byte offset and what was expected there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tvcmelody {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class SmfError : public std::runtime_error {
+ public:
+  SmfError(std::size_t offset, const std::string& message);
+  std::size_t offset() const { return offset_; }
+
+ private:
+  std::size_t offset_;
+};
+
+// A channel message: note-off, note-on, aftertouch, controller, program change,
+// channel pressure or pitch bend.
+struct ChannelEvent {
+  std::uint64_t tick;  // absolute, from the start of the track
+  std::uint8_t kind;   // the high nibble of the status: 0x80 to 0xE0
+  std::uint8_t channel;  // 0 to 15
+  std::uint8_t data1;
+  std::uint8_t data2;  // 0 for the one-byte messages (0xC0, 0xD0)
+
+  bool is_note_on() const { return kind == 0x90 && data2 != 0; }
+  bool is_note_off() const { return kind == 0x80 || (kind == 0x90 && data2 == 0); }
+};
+
+struct MetaEvent {
+  std::uint64_t tick;
+  std::uint8_t type;
+  Bytes data;
+};
+
+struct Track {
+  std::vector<ChannelEvent> channel_events;  // in file order
+  std::vector<MetaEvent> meta_events;        // in file order, end of track excluded
+  std::uint64_t end_tick = 0;                // the tick of the end-of-track event
+  bool has_end_of_track = false;
+};
+
+struct Smf {
+  int format = 0;
+  int division = 0;  // ticks per quarter note
+  std::vector<Track> tracks;
+};
+
+// Meta event types the tool looks at.
+inline constexpr std::uint8_t kMetaTrackName = 0x03;
+inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+inline constexpr std::uint8_t kMetaTempo = 0x51;
+inline constexpr std::uint8_t kMetaTimeSignature = 0x58;
+
+// Parses a whole file held in memory. Throws SmfError.
+Smf parse_smf(const Bytes& bytes);
+// Reads a file and parses it; a file that cannot be read throws std::runtime_error.
+Smf read_smf(const std::string& path);
+
+}  // namespace tvcmelody

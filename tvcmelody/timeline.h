@@ -1,0 +1,62 @@
+// Where a tick of the source stands: in seconds by the tempo map, in bars and beats
+// by the time signatures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "smf.h"
+
+namespace tvcmelody {
+
+struct TempoChange {
+  std::uint64_t tick;
+  std::uint32_t microseconds_per_quarter;
+};
+
+struct TimeSignature {
+  std::uint64_t tick;
+  int numerator;
+  int denominator;  // 1, 2, 4, 8 ...
+};
+
+class TempoMap {
+ public:
+  // changes in tick order; before the first one (and without any) 120 beats per minute.
+  TempoMap(int division, std::vector<TempoChange> changes);
+  double seconds(std::uint64_t tick) const;
+  const std::vector<TempoChange>& changes() const { return changes_; }
+
+ private:
+  int division_;
+  std::vector<TempoChange> changes_;  // starts with the change at tick 0
+  std::vector<double> start_seconds_;  // of each change
+};
+
+class Metre {
+ public:
+  // signatures in tick order; before the first one (and without any) 4/4.
+  Metre(int division, std::vector<TimeSignature> signatures);
+  // "bar 3 beat 2", "bar 3 beat 2.5": both counted from 1, the beat in the signature's
+  // note value.
+  std::string at(std::uint64_t tick) const;
+  const std::vector<TimeSignature>& signatures() const { return signatures_; }
+
+ private:
+  struct Span {
+    TimeSignature signature;
+    std::uint64_t first_bar;  // counted from 0
+  };
+  int division_;
+  std::vector<TimeSignature> signatures_;
+  std::vector<Span> spans_;
+};
+
+// The tempo map and the time signatures that rule the given track: for formats 0 and
+// 1 those of all tracks, for format 2 those of that track alone. At one tick the last
+// event in file order wins.
+std::vector<TempoChange> tempo_changes(const Smf& smf, std::size_t track);
+std::vector<TimeSignature> time_signatures(const Smf& smf, std::size_t track);
+
+}  // namespace tvcmelody
