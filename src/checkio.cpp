@@ -2,6 +2,7 @@
  * error code and the run-time error exit. It reaches the platform only through PL. */
 #include "midi2tvc.h"
 
+struct BFILE MIDI;
 struct TFILE INPUT, OUTPUT, REPORT;
 uint16_t IORES;
 char ARG[NAMEMAX + 1];
@@ -120,7 +121,10 @@ void STARTUP(int argc, char **argv) {
   if (SPLITALREADY) COPYNAME(ARG, CL);
   else SPLIT(CL, ARG);
   IORES = 0;
+  PLERR = 0;
   EXITCODE = 0;
+  ERRCODE = 0;
+  NCALLS = NERRCHAIN = 0;
 }
 
 /* ---- The byte file --------------------------------------------------------- */

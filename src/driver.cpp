@@ -2,8 +2,7 @@
  * track search, the final wait and the normal end. */
 #include "midi2tvc.h"
 
-uint8_t A, I;
-struct BFILE MIDI;
+uint8_t I;
 
 /* The 14-byte header chunk and the 8-byte header of the first track chunk. */
 enum { HEADERLEN = 22, NOTEON = 0x90 };

@@ -2,7 +2,7 @@
  * table, the data lines and the end pair. */
 #include "midi2tvc.h"
 
-uint8_t B, C, C2, D, E, G, DN, LL, OVF;
+uint8_t A, B, C, C2, D, E, G, DN, LL, OVF;
 uint16_t W, SG, DTNUM;
 struct TFILE F;
 
