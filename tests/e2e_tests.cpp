@@ -350,10 +350,21 @@ std::vector<Case> size_limit_cases() {
   return cases;
 }
 
+// The melody and listing that ship in examples/.
+std::vector<Case> example_cases() {
+  const std::string midi = read_file(std::string(EXAMPLES_DIR) + "/ode.mid");
+  Case ode;
+  ode.name = "bundled_example";
+  ode.midi = Bytes(midi.begin(), midi.end());
+  ode.out = converted();
+  ode.listing = read_file(std::string(EXAMPLES_DIR) + "/ode.txt");
+  return {ode};
+}
+
 std::vector<Case> all_cases() {
   std::vector<Case> all;
   for (auto make : {group_count_cases, entry_cases, track_cases, short_input_cases, file_cases,
-                    argument_cases, size_limit_cases}) {
+                    argument_cases, size_limit_cases, example_cases}) {
     for (Case& c : make()) all.push_back(std::move(c));
   }
   return all;
