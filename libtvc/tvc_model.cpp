@@ -9,6 +9,8 @@ double pitch_frequency(int pitch) {
   return kToneClockHz / (4096 - pitch);
 }
 
+double volume_amplitude(int volume) { return static_cast<double>(volume & kMaxVolume) / kMaxVolume; }
+
 int pitch_for_note(int midi_note) {
   const double f = 440.0 * std::pow(2.0, (midi_note - 69) / 12.0);
   return static_cast<int>(std::lround(4096.0 - kToneClockHz / f));

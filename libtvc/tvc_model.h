@@ -20,8 +20,10 @@ inline constexpr int kLowestNote = 31;
 inline constexpr int kHighestNote = 107;
 inline constexpr int kMaxVolume = 15;
 
-// Frequency in Hz of a PITCH value; 0 for the rest code.
+// Frequency in Hz of a PITCH value; 0 for the rest code. The tone is a square wave.
 double pitch_frequency(int pitch);
+// The 4-bit DAC takes VOLUME as a linear amplitude: 0 for VOLUME 0, 1 for kMaxVolume.
+double volume_amplitude(int volume);
 // Equal temperament, A4 = 440 Hz: round(4096 - kToneClockHz / f).
 int pitch_for_note(int midi_note);
 

@@ -1,0 +1,177 @@
+#include "svg.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace tvcplay {
+
+namespace {
+
+constexpr double kRowHeight = 8.0;
+constexpr double kLeftMargin = 48.0;
+constexpr double kRightMargin = 16.0;
+constexpr double kTopMargin = 12.0;
+constexpr double kBottomMargin = 32.0;
+// The roll aims at this width, within a readable scale.
+constexpr double kTargetRollWidth = 1200.0;
+constexpr double kMinPixelsPerSecond = 20.0;
+constexpr double kMaxPixelsPerSecond = 400.0;
+constexpr double kMinTickSpacing = 60.0;
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  std::string s = text;
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string xml_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The notes shown: whole octaves from a C to a B around every note played.
+std::pair<int, int> note_range(const Timeline& timeline) {
+  int low = 127, high = 0;
+  for (const Sound& sound : timeline.sounds) {
+    if (sound.is_rest()) continue;
+    const int note = nearest_midi_note(sound.pitch);
+    low = std::min(low, note);
+    high = std::max(high, note);
+  }
+  if (low > high) low = high = 60;  // nothing played: one octave from middle C
+  return {low - low % 12, high - high % 12 + 11};
+}
+
+// A tick step of 1, 2 or 5 times a power of ten seconds, at least kMinTickSpacing apart.
+double tick_step(double pixels_per_second) {
+  for (double decade = 0.01;; decade *= 10)
+    for (double factor : {1.0, 2.0, 5.0})
+      if (decade * factor * pixels_per_second >= kMinTickSpacing) return decade * factor;
+}
+
+class Roll {
+ public:
+  Roll(const Timeline& timeline, std::pair<int, int> notes) : low_(notes.first), high_(notes.second) {
+    seconds_ = units_to_seconds(timeline.total_units);
+    pixels_per_second_ = seconds_ > 0 ? std::clamp(kTargetRollWidth / seconds_, kMinPixelsPerSecond, kMaxPixelsPerSecond)
+                                      : kMaxPixelsPerSecond;
+  }
+  double width() const { return kLeftMargin + roll_width() + kRightMargin; }
+  double height() const { return kTopMargin + rows() * kRowHeight + kBottomMargin; }
+  double roll_width() const { return std::max(seconds_ * pixels_per_second_, kMinTickSpacing); }
+  double roll_bottom() const { return kTopMargin + rows() * kRowHeight; }
+  double x(double seconds) const { return kLeftMargin + seconds * pixels_per_second_; }
+  // The top of a note's row.
+  double y(int note) const { return kTopMargin + (high_ - note) * kRowHeight; }
+  double seconds() const { return seconds_; }
+  double pixels_per_second() const { return pixels_per_second_; }
+  int low() const { return low_; }
+  int high() const { return high_; }
+
+ private:
+  int rows() const { return high_ - low_ + 1; }
+  int low_, high_;
+  double seconds_ = 0;
+  double pixels_per_second_ = 0;
+};
+
+bool is_black_key(int note) {
+  constexpr std::array<bool, 12> black{false, true, false, true, false, false, true, false, true, false, true, false};
+  return black[static_cast<std::size_t>(note % 12)];
+}
+
+void draw_key_rows(std::string& out, const Roll& roll) {
+  // Black-key rows as one path, so that the only <rect> elements are the notes.
+  out += "<path class=\"black-keys\" fill=\"#f0f0f0\" d=\"";
+  for (int note = roll.low(); note <= roll.high(); ++note)
+    if (is_black_key(note))
+      out += "M" + number(roll.x(0)) + " " + number(roll.y(note)) + "h" + number(roll.roll_width()) + "v" +
+             number(kRowHeight) + "h-" + number(roll.roll_width()) + "z";
+  out += "\"/>\n";
+}
+
+void draw_octave_lines(std::string& out, const Roll& roll) {
+  for (int note = roll.low(); note <= roll.high(); ++note) {
+    if (note % 12 != 0) continue;
+    const double bottom = roll.y(note) + kRowHeight;
+    out += "<line class=\"octave\" x1=\"" + number(roll.x(0)) + "\" y1=\"" + number(bottom) + "\" x2=\"" +
+           number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + number(bottom) + "\" stroke=\"#999\"/>\n";
+    out += "<text class=\"note-name\" x=\"" + number(kLeftMargin - 6) + "\" y=\"" + number(bottom - 1) +
+           "\" text-anchor=\"end\">" + note_name(note) + "</text>\n";
+  }
+}
+
+void draw_time_axis(std::string& out, const Roll& roll) {
+  const double bottom = roll.roll_bottom();
+  out += "<line class=\"time-axis\" x1=\"" + number(roll.x(0)) + "\" y1=\"" + number(bottom) + "\" x2=\"" +
+         number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + number(bottom) + "\" stroke=\"#000\"/>\n";
+  const double step = tick_step(roll.pixels_per_second());
+  for (int i = 0; i * step <= roll.seconds() + 1e-9 || i == 0; ++i) {
+    const double x = roll.x(i * step);
+    out += "<line class=\"tick\" x1=\"" + number(x) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x) +
+           "\" y2=\"" + number(bottom + 5) + "\" stroke=\"#000\"/>\n";
+    out += "<text class=\"time\" x=\"" + number(x) + "\" y=\"" + number(bottom + 18) + "\" text-anchor=\"middle\">" +
+           number(i * step) + " s</text>\n";
+  }
+}
+
+void draw_notes(std::string& out, const Roll& roll, const Timeline& timeline) {
+  for (const Sound& sound : timeline.sounds) {
+    if (sound.is_rest()) continue;
+    const int note = nearest_midi_note(sound.pitch);
+    const double start = units_to_seconds(sound.start_units);
+    const double end = units_to_seconds(sound.start_units + sound.units);
+    out += "<rect class=\"note\" x=\"" + number(roll.x(start)) + "\" y=\"" + number(roll.y(note) + 0.5) +
+           "\" width=\"" + number((end - start) * roll.pixels_per_second()) + "\" height=\"" +
+           number(kRowHeight - 1) + "\" fill=\"#2a6fdb\" stroke=\"#123\" stroke-width=\"0.5\"><title>" +
+           note_name(note) + ", PITCH " + std::to_string(sound.pitch) + ", DURATION " +
+           std::to_string(sound.duration) + ", " + number(start) + " s to " + number(end) + " s (line " +
+           std::to_string(sound.file_line) + ")</title></rect>\n";
+  }
+}
+
+}  // namespace
+
+int nearest_midi_note(int pitch) {
+  const double frequency = tvc::pitch_frequency(pitch);
+  if (frequency <= 0) return 0;
+  const long note = std::lround(69.0 + 12.0 * std::log2(frequency / 440.0));
+  return static_cast<int>(std::clamp(note, 0L, 127L));
+}
+
+std::string note_name(int midi_note) {
+  constexpr std::array<const char*, 12> names{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  return std::string(names[static_cast<std::size_t>(midi_note % 12)]) + std::to_string(midi_note / 12 - 1);
+}
+
+std::string piano_roll_svg(const Timeline& timeline, const std::string& title) {
+  const Roll roll(timeline, note_range(timeline));
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(roll.width()) + "\" height=\"" +
+         number(roll.height()) + "\" viewBox=\"0 0 " + number(roll.width()) + " " + number(roll.height()) +
+         "\" font-family=\"sans-serif\" font-size=\"10\" style=\"background:#fff\">\n";
+  out += "<title>" + xml_escaped(title) + "</title>\n";
+  draw_key_rows(out, roll);
+  draw_octave_lines(out, roll);
+  draw_time_axis(out, roll);
+  draw_notes(out, roll, timeline);
+  out += "</svg>\n";
+  return out;
+}
+
+}  // namespace tvcplay
