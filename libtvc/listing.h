@@ -11,18 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "player_lines.h"
+
 namespace tvc {
 
 // The eight player lines at the head of every listing, without their CR LF.
 inline constexpr std::array<std::string_view, 8> kPlayerLines{
-    "220 RESTORE 300",
-    "230 READ G,I",
-    "240 if g=-1 then goto 295",
-    "250 SOUND; PITCH G,DURATION 2,VOLUME 4",
-    "270 SOUND; PITCH G,DURATION 2,VOLUME 6",
-    "280 SOUND; PITCH G,DURATION I,VOLUME 8",
-    "290 goto 230",
-    "295 print\"VEGE\"",
+    TVCPLAYER[0], TVCPLAYER[1], TVCPLAYER[2], TVCPLAYER[3],
+    TVCPLAYER[4], TVCPLAYER[5], TVCPLAYER[6], TVCPLAYER[7],
 };
 inline constexpr int kFirstDataLine = 300;
 // TVC BASIC numbers lines 1 to 9999 and takes at most 250 characters on a line.

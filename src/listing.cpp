@@ -1,6 +1,7 @@
 /* The listing writer: the player lines, the note groups read from MIDI, the pitch-code
  * table, the data lines and the end pair. */
 #include "midi2tvc.h"
+#include "player_lines.h"
 
 uint8_t A, B, C, C2, D, E, G, DN, LL, OVF;
 uint16_t W, SG, DTNUM;
@@ -32,16 +33,6 @@ enum {
   MAXGROUPS = 65535,
 };
 
-static const char *const PLAYER[8] = {
-    "220 RESTORE 300",
-    "230 READ G,I",
-    "240 if g=-1 then goto 295",
-    "250 SOUND; PITCH G,DURATION 2,VOLUME 4",
-    "270 SOUND; PITCH G,DURATION 2,VOLUME 6",
-    "280 SOUND; PITCH G,DURATION I,VOLUME 8",
-    "290 goto 230",
-    "295 print\"VEGE\"",
-};
 
 static uint8_t DIGITS(uint32_t V) {
   uint8_t N = 1;
@@ -83,8 +74,8 @@ __attribute__((noinline)) void CONVERT(void) {
   BINDT(&F, "tvcsound.txt");
   CREATET(&F);
   IOCHECK();
-  for (int K = 0; K < 8; K++) {
-    WRTS(&F, PLAYER[K]);
+  for (int K = 0; K < TVCPLAYERLINES; K++) {
+    WRTS(&F, TVCPLAYER[K]);
     IOCHECK();
     ENDLN(&F);
     IOCHECK();
