@@ -1,8 +1,8 @@
 // tvccas: a listing written by midi2tvc as a file the TVC loads.
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -13,46 +13,73 @@
 #include "cas.h"
 #include "listing.h"
 #include "output.h"
+#include "tape.h"
 #include "tokenise.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tvccas [--autorun] LISTING OUTPUT.cas\n"
+    "Usage: tvccas [--name NAME] [--autorun] LISTING OUTPUT.cas|OUTPUT.wav\n"
     "\n"
-    "Converts a listing that midi2tvc wrote (\"tvcsound.txt\") into a .cas file, the\n"
-    "tokenised BASIC program that TVC emulators load.\n"
+    "Converts a listing that midi2tvc wrote (\"tvcsound.txt\") into a file the TVC loads;\n"
+    "the output's extension decides which:\n"
+    "  .cas  the tokenised BASIC program, for TVC emulators\n"
+    "  .wav  tape audio, to play into a real TVC's cassette input (LOAD, then RUN)\n"
     "It takes only midi2tvc's listings, its eight player lines and its DATA lines: it is\n"
     "not a general TVC BASIC tokeniser, and refuses any other program.\n"
     "\n"
-    "  --autorun   mark the program to start as soon as it has loaded\n"
-    "  --help      show this text\n";
+    "  --name NAME  the program's name on tape, up to 16 characters (.wav only;\n"
+    "               default: the output's file name in upper case)\n"
+    "  --autorun    start the program as soon as it has loaded\n"
+    "  --help       show this text\n";
 
 class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+enum class Output { Cas, Wav };
+
 struct Options {
   std::string listing;
   std::string output;
+  Output kind = Output::Cas;
+  std::optional<std::string> name;
   bool autorun = false;
   bool help = false;
 };
 
-bool has_extension(const std::string& path, std::string_view extension) {
-  std::string actual = std::filesystem::path(path).extension().string();
-  for (char& c : actual) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return actual == extension;
+std::string lower_extension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+Output output_kind(const std::string& path) {
+  const std::string extension = lower_extension(path);
+  if (extension == ".cas") return Output::Cas;
+  if (extension == ".wav") return Output::Wav;
+  throw UsageError("the output must end in .cas or .wav");
+}
+
+void check_name(const Options& options) {
+  if (!options.name) return;
+  if (options.kind != Output::Wav) throw UsageError("--name is for a .wav output: a .cas file holds no name");
+  if (!tvccas::is_tape_name(*options.name))
+    throw UsageError("the name must be at most 16 printable ASCII characters without '\"'");
 }
 
 Options parse_arguments(const std::vector<std::string>& arguments) {
   Options options;
   std::vector<std::string> paths;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (argument == "--help" || argument == "-h") {
       options.help = true;
     } else if (argument == "--autorun") {
       options.autorun = true;
+    } else if (argument == "--name") {
+      if (++i == arguments.size()) throw UsageError("--name needs a name");
+      options.name = arguments[i];
     } else if (argument.size() > 1 && argument[0] == '-') {
       throw UsageError("unknown option " + argument);
     } else {
@@ -63,7 +90,8 @@ Options parse_arguments(const std::vector<std::string>& arguments) {
   if (paths.size() != 2) throw UsageError("give a listing and an output file");
   options.listing = paths[0];
   options.output = paths[1];
-  if (!has_extension(options.output, ".cas")) throw UsageError("the output must end in .cas");
+  options.kind = output_kind(options.output);
+  check_name(options);
   return options;
 }
 
@@ -73,24 +101,34 @@ std::string hex_address(unsigned address) {
   return text;
 }
 
-void report(const std::string& output, const tvccas::Bytes& program) {
+void report_program(const std::string& output, const tvccas::Bytes& program) {
   const unsigned last = tvccas::kProgramAddress + static_cast<unsigned>(program.size()) - 1;
   std::cout << "Wrote " << output << ": a BASIC program of " << program.size() << " bytes\n"
             << "Memory it needs: " << hex_address(tvccas::kProgramAddress) << " to "
             << hex_address(last) << ", " << last + 1 << " bytes counted from address 0\n";
 }
 
+void report_tape(const std::string& name, const tvccas::Bytes& wav) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", tvccas::wav_seconds(wav));
+  std::cout << "Name on tape: \"" << name << "\"\n"
+            << "Tape playing time: " << seconds << " s\n";
+}
+
 int convert(const Options& options) {
   const tvc::Listing listing = tvc::read_listing(options.listing);
   const tvccas::Bytes program = tvccas::tokenise_program(listing);
-  tvccas::write_file_atomically(options.output, tvccas::cas_file(program, options.autorun));
-  report(options.output, program);
+  if (options.kind == Output::Cas) {
+    tvccas::write_file_atomically(options.output, tvccas::cas_file(program, options.autorun));
+    report_program(options.output, program);
+    return 0;
+  }
+  const std::string name = options.name.value_or(tvccas::default_tape_name(options.output));
+  const tvccas::Bytes wav = tvccas::tape_wav(tvccas::tape_blocks(program, name, options.autorun));
+  tvccas::write_file_atomically(options.output, wav);
+  report_program(options.output, program);
+  report_tape(name, wav);
   return 0;
-}
-
-int refuse(const std::string& message) {
-  std::cerr << "tvccas: " << message << '\n';
-  return 1;
 }
 
 int run(const std::vector<std::string>& arguments) {
@@ -108,7 +146,8 @@ int run(const std::vector<std::string>& arguments) {
   try {
     return convert(options);
   } catch (const std::exception& error) {  // a ListingError's text names the line
-    return refuse(options.listing + ": " + error.what());
+    std::cerr << "tvccas: " << options.listing << ": " << error.what() << '\n';
+    return 1;
   }
 }
 

@@ -1,7 +1,7 @@
 // The tvccas binary end to end: console output, exit status and the files it leaves.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <filesystem>
 
 #include "cas.h"
 #include "midi_write.h"
@@ -10,21 +10,20 @@
 namespace tvccas {
 namespace {
 
-using test::read_file;
-using test::run_program;
-using test::TempDir;
-using test::write_file;
+using tvctest::read_file;
+using tvctest::TempDir;
+using tvctest::write_file;
 
 std::string bytes_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // The worked example's listing as midi2tvc makes it from the melody's three note groups.
 std::string example_listing_from_midi2tvc(const TempDir& dir) {
   const Bytes midi = tvc::midi::melody_file({{60, 24, 10}, {62, 144, 0}, {64, 48, 3}}, 96, 500000);
-  write_file(dir / "example.mid", bytes_text(midi));
-  const test::RunResult made = run_program(dir.path(), MIDI2TVC_BINARY, {"example.mid"});
-  EXPECT_EQ(made.status, 0) << made.err;
-  std::filesystem::remove(dir / "example.mid");
-  return read_file(dir / "tvcsound.txt");
+  write_file(dir.file("example.mid"), bytes_text(midi));
+  const tvctest::RunResult made = test::run_midi2tvc(dir, {"example.mid"});
+  EXPECT_EQ(made.exit_status, 0) << made.err;
+  std::filesystem::remove(dir.file("example.mid"));
+  return read_file(dir.file("tvcsound.txt"));
 }
 
 TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
@@ -32,13 +31,13 @@ TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
   const std::string listing = example_listing_from_midi2tvc(dir);
   ASSERT_EQ(listing, test::listing_text({test::kExampleDataLine}));
 
-  const test::RunResult run = run_program(dir.path(), TVCCAS_BINARY, {"tvcsound.txt", "tvcsound.cas"});
-  EXPECT_EQ(run.status, 0);
+  const tvctest::RunResult run = test::run_tvccas(dir, {"tvcsound.txt", "tvcsound.cas"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out,
             "Wrote tvcsound.cas: a BASIC program of 158 bytes\n"
             "Memory it needs: 19EFh to 1A8Ch, 6797 bytes counted from address 0\n");
-  const std::string cas = read_file(dir / "tvcsound.cas");
+  const std::string cas = read_file(dir.file("tvcsound.cas"));
   ASSERT_EQ(cas.size(), 302u);
   Bytes expected(144, 0);
   expected[0] = 0x11;   // a non-buffered file
@@ -53,14 +52,14 @@ TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
 
 TEST(TvccasCli, ReplacesAnOldOutputAndKeepsItsPermissions) {
   const TempDir dir;
-  write_file(dir / "in.txt", test::listing_text({test::kExampleDataLine}));
-  write_file(dir / "out.cas", "old");
-  const test::RunResult run = run_program(dir.path(), TVCCAS_BINARY, {"--autorun", "in.txt", "out.cas"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  const std::string cas = read_file(dir / "out.cas");
+  write_file(dir.file("in.txt"), test::listing_text({test::kExampleDataLine}));
+  write_file(dir.file("out.cas"), "old");
+  const tvctest::RunResult run = test::run_tvccas(dir, {"--autorun", "in.txt", "out.cas"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string cas = read_file(dir.file("out.cas"));
   ASSERT_EQ(cas.size(), 302u);
   EXPECT_EQ(static_cast<std::uint8_t>(cas[0x84]), 0xff);
-  const auto perms = std::filesystem::status(dir / "out.cas").permissions();
+  const auto perms = std::filesystem::status(dir.file("out.cas")).permissions();
   EXPECT_NE(perms & std::filesystem::perms::group_read, std::filesystem::perms::none);
 }
 
@@ -106,16 +105,16 @@ class TvccasRefuses : public testing::TestWithParam<Refusal> {};
 TEST_P(TvccasRefuses, WithTheLineAndNoOutput) {
   const Refusal& c = GetParam();
   const TempDir dir;
-  write_file(dir / "in.txt", c.listing);
+  write_file(dir.file("in.txt"), c.listing);
   for (const char* output : {"new.cas", "old.cas"}) {
-    if (std::string(output) == "old.cas") write_file(dir / output, "old");
-    const test::RunResult run = run_program(dir.path(), TVCCAS_BINARY, {"in.txt", output});
-    EXPECT_EQ(run.status, 1);
+    if (std::string(output) == "old.cas") write_file(dir.file(output), "old");
+    const tvctest::RunResult run = test::run_tvccas(dir, {"in.txt", output});
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("tvccas: in.txt: ") + c.message + "\n");
   }
   EXPECT_EQ(test::directory_names(dir.path()), (std::vector<std::string>{"in.txt", "old.cas"}));
-  EXPECT_EQ(read_file(dir / "old.cas"), "old");
+  EXPECT_EQ(read_file(dir.file("old.cas")), "old");
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, TvccasRefuses, testing::ValuesIn(refusals()),
@@ -123,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(Listings, TvccasRefuses, testing::ValuesIn(refusals()),
 
 TEST(TvccasCli, RefusesAListingItCannotRead) {
   const TempDir dir;
-  const test::RunResult run = run_program(dir.path(), TVCCAS_BINARY, {"missing.txt", "out.cas"});
-  EXPECT_EQ(run.status, 1);
+  const tvctest::RunResult run = test::run_tvccas(dir, {"missing.txt", "out.cas"});
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "tvccas: missing.txt: cannot read \"missing.txt\": No such file or directory\n");
   EXPECT_TRUE(test::directory_names(dir.path()).empty());
 }
@@ -132,16 +131,16 @@ TEST(TvccasCli, RefusesAListingItCannotRead) {
 // Run as nobody, so that the directory's missing write right holds for root too.
 TEST(TvccasCli, LeavesNothingWhenTheOutputCannotBeWritten) {
   const TempDir dir;
-  write_file(dir / "in.txt", test::listing_text({test::kExampleDataLine}));
+  write_file(dir.file("in.txt"), test::listing_text({test::kExampleDataLine}));
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
                                                std::filesystem::perms::group_read |
                                                std::filesystem::perms::group_exec |
                                                std::filesystem::perms::others_read |
                                                std::filesystem::perms::others_exec);
-  std::filesystem::permissions(dir / "in.txt", std::filesystem::perms::others_read,
+  std::filesystem::permissions(dir.file("in.txt"), std::filesystem::perms::others_read,
                                std::filesystem::perm_options::add);
-  const test::RunResult run = run_program(dir.path(), TVCCAS_BINARY, {"in.txt", "out.cas"}, true);
-  EXPECT_EQ(run.status, 1);
+  const tvctest::RunResult run = test::run_tvccas(dir, {"in.txt", "out.cas"}, true);
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("tvccas: in.txt: cannot create a temporary file beside out.cas: ", 0), 0u)
       << run.err;
@@ -150,15 +149,15 @@ TEST(TvccasCli, LeavesNothingWhenTheOutputCannotBeWritten) {
 
 TEST(TvccasCli, UsageSaysWhatItConverts) {
   const TempDir dir;
-  const test::RunResult help = run_program(dir.path(), TVCCAS_BINARY, {"--help"});
-  EXPECT_EQ(help.status, 0);
+  const tvctest::RunResult help = test::run_tvccas(dir, {"--help"});
+  EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.out.find("listing that midi2tvc wrote"), std::string::npos);
   EXPECT_NE(help.out.find("not a general TVC BASIC tokeniser"), std::string::npos);
 
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"in.txt"}, {"--bogus", "in.txt", "out.cas"}, {"in.txt", "out.bas"}}) {
-    const test::RunResult run = run_program(dir.path(), TVCCAS_BINARY, arguments);
-    EXPECT_EQ(run.status, 1);
+    const tvctest::RunResult run = test::run_tvccas(dir, arguments);
+    EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Usage: tvccas"), std::string::npos) << run.err;
   }

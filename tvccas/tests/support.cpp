@@ -1,15 +1,7 @@
 #include "support.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <filesystem>
 #include <stdexcept>
 
 #include "listing.h"
@@ -95,32 +87,12 @@ std::string listing_of_program_size(std::size_t program_bytes) {
 
 Bytes program_of(const std::string& listing) { return tokenise_program(tvc::parse_listing(listing)); }
 
-TempDir::TempDir() {
-  std::string name = (std::filesystem::temp_directory_path() / "tvccas-test.XXXXXX").string();
-  if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = name;
+Bytes file_bytes(const std::string& path) {
+  const std::string text = tvctest::read_file(path);
+  return Bytes(text.begin(), text.end());
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::vector<std::string> directory_names(const std::filesystem::path& directory) {
+std::vector<std::string> directory_names(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory))
     names.push_back(entry.path().filename().string());
@@ -130,56 +102,27 @@ std::vector<std::string> directory_names(const std::filesystem::path& directory)
 
 namespace {
 
-[[noreturn]] void child_fail(const char* what) {
-  const std::string text = std::string("run_program: ") + what + "\n";
-  (void)!::write(2, text.data(), text.size());
-  ::_exit(127);
-}
-
-void drop_to_nobody() {
-  const passwd* nobody = ::getpwnam("nobody");
-  if (!nobody) child_fail("no user nobody");
-  if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
-    child_fail("cannot become nobody");
-}
-
-void redirect(const char* path, int flags, int target) {
-  const int fd = ::open(path, flags, 0600);
-  if (fd < 0 || ::dup2(fd, target) < 0) child_fail("cannot redirect");
-  ::close(fd);
+// An empty standard input: midi2tvc waits for Enter at its end.
+tvctest::RunResult run_binary(const tvctest::TempDir& dir, const char* program,
+                              const std::vector<std::string>& arguments, bool as_nobody) {
+  tvctest::RunOptions options;
+  options.program = program;
+  options.args = arguments;
+  options.directory = dir.path();
+  options.input = "";
+  options.as_nobody = as_nobody;
+  return tvctest::run_program(options);
 }
 
 }  // namespace
 
-RunResult run_program(const std::filesystem::path& directory, const std::string& program,
-                      const std::vector<std::string>& arguments, bool as_nobody) {
-  const TempDir capture;
-  const std::string out_path = (capture / "out").string();
-  const std::string err_path = (capture / "err").string();
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+tvctest::RunResult run_tvccas(const tvctest::TempDir& dir, const std::vector<std::string>& arguments,
+                              bool as_nobody) {
+  return run_binary(dir, TVCCAS_BINARY, arguments, as_nobody);
+}
 
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    redirect("/dev/null", O_RDONLY, 0);
-    redirect(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 1);
-    redirect(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 2);
-    if (::chdir(directory.c_str()) != 0) child_fail("cannot change directory");
-    if (as_nobody && ::geteuid() == 0) drop_to_nobody();
-    ::execv(argv[0], argv.data());
-    child_fail("cannot run the program");
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
-  RunResult result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  return result;
+tvctest::RunResult run_midi2tvc(const tvctest::TempDir& dir, const std::vector<std::string>& arguments) {
+  return run_binary(dir, MIDI2TVC_BINARY, arguments, false);
 }
 
 }  // namespace tvccas::test

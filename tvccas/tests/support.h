@@ -1,10 +1,10 @@
 // What the tvccas tests share: listings of a chosen program size, running the binaries.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "run_program.h"
 #include "tokenise.h"
 
 namespace tvccas::test {
@@ -25,34 +25,13 @@ std::string listing_of_program_size(std::size_t program_bytes);
 // The program bytes of a listing text, through the shared reader.
 Bytes program_of(const std::string& listing);
 
-// A fresh directory, removed with everything in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+// Runs the tvccas binary, or midi2tvc, in the directory with an empty standard input.
+tvctest::RunResult run_tvccas(const tvctest::TempDir& dir, const std::vector<std::string>& arguments,
+                              bool as_nobody = false);
+tvctest::RunResult run_midi2tvc(const tvctest::TempDir& dir, const std::vector<std::string>& arguments);
 
- private:
-  std::filesystem::path path_;
-};
-
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the program in the directory with no standard input, capturing its output.
-// as_nobody: drop to the user nobody first (the test runs as root in CI).
-RunResult run_program(const std::filesystem::path& directory, const std::string& program,
-                      const std::vector<std::string>& arguments, bool as_nobody = false);
-
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& bytes);
-// The names in the directory, sorted.
-std::vector<std::string> directory_names(const std::filesystem::path& directory);
+// A file's bytes, and the names in a directory, sorted.
+Bytes file_bytes(const std::string& path);
+std::vector<std::string> directory_names(const std::string& directory);
 
 }  // namespace tvccas::test
