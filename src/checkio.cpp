@@ -82,7 +82,7 @@ void SPLIT(const char *CMDLINE, char *OUT) {
 
 static void COPYNAME(char *TO, const char *FROM) {
   int N = 0;
-  for (; FROM[N] != 0 && N < NAMEMAX; N++) TO[N] = FROM[N];
+  for (; N < NAMEMAX && FROM[N] != 0; N++) TO[N] = FROM[N];
   TO[N] = 0;
 }
 

@@ -44,7 +44,7 @@ static void FAILEDOPEN(int E, const char *PATH) {
   if (E != ENOENT) return;
   static char DIR[4096];
   int LAST = -1, N = 0;
-  for (; PATH[N] != 0 && N < (int)sizeof DIR - 1; N++) {
+  for (; N < (int)sizeof DIR - 1 && PATH[N] != 0; N++) {
     DIR[N] = PATH[N];
     if (PATH[N] == '/') LAST = N;
   }
@@ -58,7 +58,7 @@ static void FAILEDOPEN(int E, const char *PATH) {
 static const char *NATIVE(const char *NAME) {
   static char PATH[4096];
   int N = 0;
-  for (; NAME[N] != 0 && N < (int)sizeof PATH - 1; N++) PATH[N] = NAME[N] == '\\' ? '/' : NAME[N];
+  for (; N < (int)sizeof PATH - 1 && NAME[N] != 0; N++) PATH[N] = NAME[N] == '\\' ? '/' : NAME[N];
   PATH[N] = 0;
   return PATH;
 }
