@@ -42,7 +42,7 @@ Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, co
                 std::vector<Change>& changes);
 
 // The whole number of octaves, in semitones, that puts the most tones into the TVC's
-// range; the smaller shift among equals.
+// range; the smaller shift among equals, down before up.
 int best_octave_shift(const std::vector<Tone>& tones);
 
 // Moves every tone by transpose semitones, then folds those still outside the TVC's

@@ -24,8 +24,9 @@ std::string message_at(std::size_t offset, const std::string& message) {
 // Every read past the limit is an error at the offset where the missing byte would be.
 class Cursor {
  public:
-  Cursor(const Bytes& bytes, std::size_t begin, std::size_t limit)
-      : bytes_(bytes), pos_(begin), limit_(limit) {}
+  // limit_name: what ends at the limit, "the file" or "the track chunk".
+  Cursor(const Bytes& bytes, std::size_t begin, std::size_t limit, std::string_view limit_name)
+      : bytes_(bytes), pos_(begin), limit_(limit), limit_name_(limit_name) {}
 
   std::size_t pos() const { return pos_; }
   bool at_end() const { return pos_ >= limit_; }
@@ -56,10 +57,15 @@ class Cursor {
   }
   void skip(std::size_t count, std::string_view what) {
     if (count > limit_ - pos_)
-      throw SmfError(pos_, std::string(what) + " of " + std::to_string(count) +
-                               " bytes runs past the end of " + limit_name() + " at byte " +
-                               std::to_string(limit_));
+      throw SmfError(pos_, "expected " + std::string(what) + " of " + std::to_string(count) + " bytes, but " +
+                               std::string(limit_name_) + " ends at byte " + std::to_string(limit_));
     pos_ += count;
+  }
+  // Four bytes of a chunk type.
+  std::string tag(std::string_view what) {
+    std::string t;
+    for (int i = 0; i < 4; ++i) t.push_back(static_cast<char>(byte(what)));
+    return t;
   }
   Bytes take(std::size_t count, std::string_view what) {
     const std::size_t start = pos_;
@@ -69,14 +75,14 @@ class Cursor {
   }
 
  private:
-  std::string limit_name() const { return limit_ == bytes_.size() ? "the file" : "the track chunk"; }
   std::string ended(std::string_view what) const {
-    return "expected " + std::string(what) + ", but " + limit_name() + " ends here";
+    return "expected " + std::string(what) + ", but " + std::string(limit_name_) + " ends here";
   }
 
   const Bytes& bytes_;
   std::size_t pos_;
   std::size_t limit_;
+  std::string_view limit_name_;
 };
 
 int data_bytes(std::uint8_t kind) { return kind == 0xC0 || kind == 0xD0 ? 1 : 2; }
@@ -125,7 +131,7 @@ void read_meta(Cursor& in, Track& track, std::uint64_t tick) {
 
 // Reads the events of one track chunk whose data stand in [begin, end).
 Track read_track(const Bytes& bytes, std::size_t begin, std::size_t end) {
-  Cursor in(bytes, begin, end);
+  Cursor in(bytes, begin, end, "the track chunk");
   Track track;
   std::uint64_t tick = 0;
   std::uint8_t running = 0;  // 0: no running status yet
@@ -160,8 +166,8 @@ Track read_track(const Bytes& bytes, std::size_t begin, std::size_t end) {
   return track;
 }
 
-bool is_chunk_type(const Bytes& tag) {
-  for (std::uint8_t c : tag)
+bool is_chunk_type(const std::string& tag) {
+  for (char c : tag)
     if (c < 0x20 || c > 0x7E) return false;
   return true;
 }
@@ -173,8 +179,7 @@ struct Header {
 };
 
 Header read_header(Cursor& in) {
-  const Bytes tag = in.take(4, "the header chunk \"MThd\"");
-  if (std::string(tag.begin(), tag.end()) != "MThd")
+  if (in.tag("the header chunk \"MThd\"") != "MThd")
     throw SmfError(0, "expected the header chunk \"MThd\": this is not a Standard MIDI File");
   const std::size_t length_at = in.pos();
   const std::uint32_t length = in.be(4, "the length of the header chunk");
@@ -208,7 +213,7 @@ SmfError::SmfError(std::size_t offset, const std::string& message)
     : std::runtime_error(message_at(offset, message)), offset_(offset) {}
 
 Smf parse_smf(const Bytes& bytes) {
-  Cursor in(bytes, 0, bytes.size());
+  Cursor in(bytes, 0, bytes.size(), "the file");
   const Header h = read_header(in);
   Smf smf;
   smf.format = h.format;
@@ -217,7 +222,7 @@ Smf parse_smf(const Bytes& bytes) {
     const std::string expected = "track chunk " + std::to_string(smf.tracks.size() + 1) + " of " +
                                  std::to_string(h.tracks);
     const std::size_t tag_at = in.pos();
-    const Bytes tag = in.take(4, expected);
+    const std::string tag = in.tag(expected);
     if (!is_chunk_type(tag))
       throw SmfError(tag_at, "expected " + expected + " (\"MTrk\") or another chunk of a four-letter type");
     const std::size_t length_at = in.pos();
@@ -227,7 +232,7 @@ Smf parse_smf(const Bytes& bytes) {
                                     std::to_string(bytes.size() - in.pos()));
     const std::size_t begin = in.pos();
     in.skip(length, "the chunk");
-    if (std::string(tag.begin(), tag.end()) == "MTrk") smf.tracks.push_back(read_track(bytes, begin, in.pos()));
+    if (tag == "MTrk") smf.tracks.push_back(read_track(bytes, begin, in.pos()));
   }
   return smf;
 }

@@ -1,0 +1,305 @@
+// From notes to DATA pairs: the part chosen, one voice, the range, the timing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "fit.h"
+#include "melody.h"
+#include "midi_write.h"
+#include "parts.h"
+#include "smf.h"
+#include "timeline.h"
+#include "tvc_model.h"
+
+namespace tvcmelody {
+namespace {
+
+using tvc::midi::TrackWriter;
+
+constexpr int kDiv = 480;
+const TempoMap k120(kDiv, {});  // 120 quarter notes a minute: 1 s is 960 ticks
+
+std::vector<Note> notes_of(std::initializer_list<std::tuple<int, int, int>> start_end_key) {
+  std::vector<Note> notes;
+  for (auto [start, end, key] : start_end_key)
+    notes.push_back({static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end), key, notes.size()});
+  return notes;
+}
+
+std::string tones_text(const std::vector<Tone>& tones) {
+  std::string s;
+  for (const Tone& t : tones)
+    s += (s.empty() ? "" : " ") + note_name(t.key) + "@" + std::to_string(t.start) + "-" + std::to_string(t.end);
+  return s;
+}
+
+struct VoiceCase {
+  const char* name;
+  std::vector<Note> notes;
+  ChordRule rule;
+  const char* tones;
+  int dropped;
+  int cut;
+  int reports;  // one for each chord, one for each cut
+};
+
+void PrintTo(const VoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class OneVoice : public testing::TestWithParam<VoiceCase> {};
+
+TEST_P(OneVoice, KeepsOneNoteAtATime) {
+  std::vector<Change> changes;
+  const Voice v = one_voice(GetParam().notes, GetParam().rule, kDiv, k120, changes);
+  EXPECT_EQ(tones_text(v.tones), GetParam().tones);
+  EXPECT_EQ(v.chord_notes_dropped, GetParam().dropped);
+  EXPECT_EQ(v.notes_cut, GetParam().cut);
+  EXPECT_EQ(changes.size(), static_cast<std::size_t>(GetParam().reports));
+}
+
+// C4 E4 G4 sound together; onsets 10 ticks apart, as abc2midi rolls a chord, are one chord.
+const std::vector<Note> kChord = notes_of({{0, 480, 60}, {0, 480, 64}, {0, 480, 67}});
+const std::vector<Note> kRolled = notes_of({{0, 470, 64}, {10, 470, 67}, {20, 470, 60}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, OneVoice,
+    testing::Values(VoiceCase{"HighKeepsTheTop", kChord, ChordRule::high, "G4@0-480", 2, 0, 1},
+                    VoiceCase{"LowKeepsTheBottom", kChord, ChordRule::low, "C4@0-480", 2, 0, 1},
+                    VoiceCase{"FirstKeepsTheFirstWritten", notes_of({{0, 480, 67}, {0, 480, 60}}), ChordRule::first,
+                              "G4@0-480", 1, 0, 1},
+                    VoiceCase{"RolledChordStartsAtItsFirstOnset", kRolled, ChordRule::high, "G4@0-470", 2, 0, 1},
+                    VoiceCase{"RolledChordFirst", kRolled, ChordRule::first, "E4@0-470", 2, 0, 1},
+                    VoiceCase{"HeldNoteCutByTheNext", notes_of({{0, 960, 60}, {480, 960, 62}}), ChordRule::high,
+                              "C4@0-480 D4@480-960", 0, 1, 1},
+                    // 4 ticks at 120 quarters a minute are about 4 ms: shorter than a TVC unit.
+                    VoiceCase{"LegatoOverlapTrimmedSilently", notes_of({{0, 484, 60}, {480, 960, 62}}),
+                              ChordRule::high, "C4@0-480 D4@480-960", 0, 0, 0},
+                    VoiceCase{"OnsetsApartAreNotAChord", notes_of({{0, 480, 72}, {40, 480, 60}}), ChordRule::high,
+                              "C5@0-40 C4@40-480", 0, 1, 1},
+                    VoiceCase{"ChordTwiceInARow",
+                              notes_of({{0, 240, 60}, {0, 240, 55}, {240, 480, 59}, {240, 480, 62}}), ChordRule::low,
+                              "G3@0-240 B3@240-480", 2, 0, 2}),
+    [](const testing::TestParamInfo<VoiceCase>& info) { return info.param.name; });
+
+std::vector<Tone> tones_of(std::initializer_list<int> keys) {
+  std::vector<Tone> tones;
+  for (int k : keys) tones.push_back({tones.size() * 480, tones.size() * 480 + 480, k});
+  return tones;
+}
+
+TEST(Range, TheOctavesThatFitTheMostNotes) {
+  EXPECT_EQ(best_octave_shift(tones_of({60, 72, 84})), 0);
+  EXPECT_EQ(best_octave_shift(tones_of({100, 105, 110, 115})), -12);
+  EXPECT_EQ(best_octave_shift(tones_of({10, 12, 20, 50})), 24);  // +12 fits two, +24 all four
+  EXPECT_EQ(best_octave_shift(tones_of({25, 110})), -12);          // one fits either way: down first
+}
+
+TEST(Range, NotesStillOutsideAreFoldedByOctaves) {
+  std::vector<Tone> tones = tones_of({20, 60, 120, 31, 107});
+  std::vector<Change> changes;
+  EXPECT_EQ(fit_range(tones, 0, changes), 2);
+  EXPECT_EQ(tones_text(tones), "G#1@0-480 C4@480-960 C7@960-1440 G1@1440-1920 B7@1920-2400");
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].text, "G#0 folded up an octave into the TVC's range: G#1");
+  EXPECT_EQ(changes[1].text, "C9 folded down 2 octaves into the TVC's range: C7");
+  std::vector<Tone> moved = tones_of({60, 100});
+  EXPECT_EQ(fit_range(moved, 12, changes), 1);
+  EXPECT_EQ(tones_text(moved), "C5@0-480 E7@480-960");
+}
+
+// The pairs of a fit as midi2tvc lists them, and their times on the TVC.
+struct Played {
+  std::vector<int> note_starts;  // units from the start, one per note group with a pitch
+  int total = 0;
+};
+
+Played play(const Fit& fit) {
+  Played p;
+  for (std::size_t k = 0; k < fit.groups.size(); ++k) {
+    const tvc::midi::MelodyNote& g = fit.groups[k];
+    EXPECT_LE(g.gap, kMaxGapTicks);
+    if (g.note != kRestNote) p.note_starts.push_back(p.total);
+    const bool last = k + 1 == fit.groups.size();
+    p.total += tvc::pair_units(g.duration / 5, last && g.gap == 0);
+    if (g.gap != 0) p.total += tvc::pair_units(g.gap / 5, last);
+  }
+  return p;
+}
+
+std::vector<Tone> even_tones(int count, int ticks, int gap_ticks = 0) {
+  std::vector<Tone> tones;
+  for (int k = 0; k < count; ++k) {
+    const std::uint64_t start = static_cast<std::uint64_t>(k) * (ticks + gap_ticks);
+    tones.push_back({start, start + static_cast<std::uint64_t>(ticks), 60 + k % 12});
+  }
+  return tones;
+}
+
+TEST(Timing, RoundingIsCarriedSoALongSongDoesNotDrift) {
+  // Eighth notes at 130 quarters a minute: 11.48 units each, never a whole number.
+  const TempoMap tempo(kDiv, {{0, 461538}});
+  const std::vector<Tone> tones = even_tones(400, 240);
+  std::vector<Change> changes;
+  const Fit fit = fit_time(tones, tempo, 100, changes);
+  ASSERT_EQ(fit.groups.size(), 400u);
+  const Played played = play(fit);
+  for (std::size_t k = 0; k < tones.size(); ++k)
+    ASSERT_NEAR(played.note_starts[k], tempo.seconds(tones[k].start) / tvc::kUnitSeconds, 0.5) << "note " << k;
+  EXPECT_NEAR(played.total, tempo.seconds(tones.back().end) / tvc::kUnitSeconds, 1.0);
+  EXPECT_EQ(fit.tvc_units, played.total);
+  EXPECT_TRUE(changes.empty());
+}
+
+TEST(Timing, SpeedScalesTheWhole) {
+  const std::vector<Tone> tones = even_tones(50, 480, 480);  // half a second each, half a second apart
+  std::vector<Change> changes;
+  const Fit normal = fit_time(tones, k120, 100, changes);
+  const Fit fast = fit_time(tones, k120, 200, changes);
+  EXPECT_NEAR(normal.source_seconds, 49.5, 1e-9);
+  EXPECT_NEAR(fast.source_seconds, 24.75, 1e-9);
+  EXPECT_NEAR(play(normal).total * tvc::kUnitSeconds, 49.5, tvc::kUnitSeconds);
+  EXPECT_NEAR(play(fast).total * tvc::kUnitSeconds, 24.75, tvc::kUnitSeconds);
+  EXPECT_EQ(fast.rests, 49);
+}
+
+TEST(Timing, LongNoteSplitIntoRepeatedNotesWithinTheForm) {
+  const std::vector<Tone> tones{{0, 3840, 67}};  // 4 s: 199 units, the longest pair 52
+  std::vector<Change> changes;
+  const Fit fit = fit_time(tones, k120, 100, changes);
+  ASSERT_EQ(fit.groups.size(), 4u);
+  for (const auto& g : fit.groups) EXPECT_EQ(g.note, 67);
+  EXPECT_EQ(fit.notes_split, 1);
+  EXPECT_EQ(fit.pieces_added, 3);
+  EXPECT_NEAR(play(fit).total, 4.0 / tvc::kUnitSeconds, 0.5);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_NE(changes[0].text.find("split into 4 repeated notes"), std::string::npos) << changes[0].text;
+}
+
+TEST(Timing, RestsAsGapsRestGroupsOrNothing) {
+  // 3 s of rest after the first note, 0.1 s after the second, 2 ms after the third.
+  const std::vector<Tone> tones{{0, 480, 60}, {3360, 3840, 62}, {3936, 4416, 64}, {4418, 4898, 65}};
+  std::vector<Change> changes;
+  const Fit fit = fit_time(tones, k120, 100, changes);
+  ASSERT_EQ(fit.groups.size(), 7u);
+  EXPECT_EQ(fit.groups[0].gap, 0);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(fit.groups[k].note, kRestNote);
+  EXPECT_EQ(fit.rest_groups, 3);
+  EXPECT_EQ(fit.groups[4].gap / 5, 4);  // 0.1 s, 4.98 units: a pair of I + 1 = 5
+  EXPECT_EQ(fit.groups[5].gap, 0);
+  EXPECT_EQ(fit.short_rests_joined, 1);
+  EXPECT_EQ(fit.rests, 4);
+  const Played played = play(fit);
+  for (std::size_t k = 0; k < tones.size(); ++k)
+    EXPECT_NEAR(played.note_starts[k], k120.seconds(tones[k].start) / tvc::kUnitSeconds, 0.5) << "note " << k;
+  EXPECT_TRUE(changes.empty());
+}
+
+TEST(Timing, TooShortNoteRoundedToZeroAndReported) {
+  const std::vector<Tone> tones{{0, 10, 60}, {10, 490, 62}};  // 10 ms, then half a second
+  std::vector<Change> changes;
+  const Fit fit = fit_time(tones, k120, 100, changes);
+  ASSERT_EQ(fit.groups.size(), 2u);
+  EXPECT_EQ(fit.groups[0].duration / 5, 0);
+  EXPECT_EQ(fit.zero_durations, 1);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_NE(changes[0].text.find("C4 of 0.0104 s rounded to DURATION 0"), std::string::npos) << changes[0].text;
+  // The pair's 2 units are taken from the next note.
+  EXPECT_NEAR(play(fit).total, 490 / 960.0 / tvc::kUnitSeconds, 1.0);
+}
+
+TEST(Timing, TicksBelowAFiveFillTheExtraUnitWhereTheFormAllows) {
+  const std::vector<Tone> tones{{0, 96, 60}, {192, 5000, 62}};
+  std::vector<Change> changes;
+  const Fit fit = fit_time(tones, k120, 100, changes);
+  for (const auto& g : fit.groups) {
+    const int i = g.duration / 5;
+    EXPECT_EQ(g.duration, std::min(5 * i + 4, kMaxDurationTicks));
+    if (g.gap != 0) {
+      EXPECT_EQ(g.gap, std::min(5 * (g.gap / 5) + 4, kMaxGapTicks));
+    }
+  }
+}
+
+TEST(TempoMapTest, TempoChangeInsideANote) {
+  const TempoMap tempo(kDiv, {{0, 500000}, {480, 250000}});
+  EXPECT_DOUBLE_EQ(tempo.seconds(240), 0.25);
+  EXPECT_DOUBLE_EQ(tempo.seconds(720), 0.625);
+  EXPECT_DOUBLE_EQ(k120.seconds(480), 0.5);
+  const TempoMap late(kDiv, {{960, 1000000}});  // 120 until the first change
+  EXPECT_DOUBLE_EQ(late.seconds(1440), 2.0);
+}
+
+TEST(TempoMapTest, FormatOneTakesTheTempoOfEveryTrackFormatTwoOnlyItsOwn) {
+  const TrackWriter first = TrackWriter().tempo(0, 400000).note_on(0, 0, 60, 1).note_off(480, 0, 60).end_of_track();
+  const TrackWriter second = TrackWriter().tempo(240, 300000).note_on(0, 0, 62, 1).end_of_track(480);
+  for (int format : {1, 2}) {
+    const Smf smf = parse_smf(tvc::midi::smf(static_cast<std::uint16_t>(format), kDiv, {first, second}));
+    const std::vector<TempoChange> of_first = tempo_changes(smf, 0);
+    ASSERT_EQ(of_first.size(), format == 1 ? 2u : 1u);
+    EXPECT_EQ(of_first.back().microseconds_per_quarter, format == 1 ? 300000u : 400000u);
+    EXPECT_EQ(tempo_changes(smf, 1).front().microseconds_per_quarter, format == 1 ? 400000u : 300000u);
+  }
+}
+
+TEST(MetreTest, BarsAndBeatsAcrossTimeSignatures) {
+  // 3/4 for two bars, then 6/8 counted in eighths.
+  const Metre metre(kDiv, {{0, 3, 4}, {2880, 6, 8}});
+  EXPECT_EQ(metre.at(0), "bar 1 beat 1");
+  EXPECT_EQ(metre.at(720), "bar 1 beat 2.5");
+  EXPECT_EQ(metre.at(1440), "bar 2 beat 1");
+  EXPECT_EQ(metre.at(2880), "bar 3 beat 1");
+  EXPECT_EQ(metre.at(2880 + 960), "bar 3 beat 5");
+  EXPECT_EQ(metre.at(2880 + 1440), "bar 4 beat 1");
+  EXPECT_EQ(Metre(kDiv, {}).at(1920 + 480 * 3), "bar 2 beat 4");  // 4/4 without a time signature
+  // A signature in the middle of a bar starts a new bar.
+  EXPECT_EQ(Metre(kDiv, {{960, 2, 4}}).at(960), "bar 2 beat 1");
+}
+
+class PartChoice : public testing::Test {
+ protected:
+  PartChoice()
+      : smf(parse_smf(tvc::midi::smf(
+            1, kDiv,
+            {TrackWriter().text(0, 0x03, "Lead").note_on(0, 0, 72, 1).note_on(1, 0, 74, 1).end_of_track(10),
+             TrackWriter().text(0, 0x03, "Bass and drums").note_on(0, 1, 40, 1).note_on(0, 1, 41, 1)
+                 .note_on(0, 1, 43, 1).note_on(0, 9, 36, 1).note_on(0, 9, 38, 1).note_on(0, 9, 42, 1)
+                 .note_on(0, 9, 46, 1).end_of_track(10),
+             TrackWriter().text(0, 0x03, "Drums").note_on(0, 9, 36, 1).end_of_track(10)}))),
+        parts(collect_parts(smf)) {}
+
+  std::string choice(std::optional<std::string> track, std::optional<int> channel = std::nullopt) {
+    const Part& p = choose_part(smf, parts, {std::move(track), channel});
+    return std::to_string(p.track + 1) + "/" + std::to_string(p.channel + 1);
+  }
+  std::string refusal(std::optional<std::string> track, std::optional<int> channel = std::nullopt) {
+    try {
+      choice(std::move(track), channel);
+    } catch (const std::runtime_error& e) {
+      return e.what();
+    }
+    return "chosen";
+  }
+
+  Smf smf;
+  std::vector<Part> parts;
+};
+
+TEST_F(PartChoice, MostNotesOutsideTheDrumsUnlessAskedFor) {
+  EXPECT_EQ(choice(std::nullopt), "2/2");
+  EXPECT_EQ(choice("1"), "1/1");
+  EXPECT_EQ(choice("lead"), "1/1");
+  EXPECT_EQ(choice("Bass and drums", 9), "2/10");
+  EXPECT_EQ(choice(std::nullopt, 9), "2/10");
+  EXPECT_EQ(choice(std::nullopt, 0), "1/1");
+}
+
+TEST_F(PartChoice, SaysWhatIsNotThere) {
+  EXPECT_EQ(refusal("4"), "there is no track 4: the file has tracks 1 to 3");
+  EXPECT_EQ(refusal("0"), "there is no track 0: the file has tracks 1 to 3");
+  EXPECT_EQ(refusal("Strings"), "there is no track named \"Strings\" (see tvcmelody --list)");
+  EXPECT_EQ(refusal("3"), "there are no notes on track 3 outside channel 10 (drums); --channel 10 takes the drums");
+  EXPECT_EQ(refusal("1", 4), "there are no notes on track 1 on channel 5 (see tvcmelody --list)");
+}
+
+}  // namespace
+}  // namespace tvcmelody
