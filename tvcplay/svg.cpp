@@ -70,16 +70,18 @@ class Roll {
     seconds_ = units_to_seconds(timeline.total_units);
     pixels_per_second_ = seconds_ > 0 ? std::clamp(kTargetRollWidth / seconds_, kMinPixelsPerSecond, kMaxPixelsPerSecond)
                                       : kMaxPixelsPerSecond;
+    tick_step_ = tick_step(pixels_per_second_);
   }
   double width() const { return kLeftMargin + roll_width() + kRightMargin; }
   double height() const { return kTopMargin + rows() * kRowHeight + kBottomMargin; }
-  double roll_width() const { return std::max(seconds_ * pixels_per_second_, kMinTickSpacing); }
+  // At least one tick step wide, so that even a short melody has a time axis to read.
+  double roll_width() const { return std::max(seconds_, tick_step_) * pixels_per_second_; }
   double roll_bottom() const { return kTopMargin + rows() * kRowHeight; }
   double x(double seconds) const { return kLeftMargin + seconds * pixels_per_second_; }
   // The top of a note's row.
   double y(int note) const { return kTopMargin + (high_ - note) * kRowHeight; }
-  double seconds() const { return seconds_; }
   double pixels_per_second() const { return pixels_per_second_; }
+  double tick_seconds() const { return tick_step_; }
   int low() const { return low_; }
   int high() const { return high_; }
 
@@ -88,6 +90,7 @@ class Roll {
   int low_, high_;
   double seconds_ = 0;
   double pixels_per_second_ = 0;
+  double tick_step_ = 0;
 };
 
 bool is_black_key(int note) {
@@ -120,8 +123,8 @@ void draw_time_axis(std::string& out, const Roll& roll) {
   const double bottom = roll.roll_bottom();
   out += "<line class=\"time-axis\" x1=\"" + number(roll.x(0)) + "\" y1=\"" + number(bottom) + "\" x2=\"" +
          number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + number(bottom) + "\" stroke=\"#000\"/>\n";
-  const double step = tick_step(roll.pixels_per_second());
-  for (int i = 0; i * step <= roll.seconds() + 1e-9 || i == 0; ++i) {
+  const double step = roll.tick_seconds();
+  for (int i = 0; i * step * roll.pixels_per_second() <= roll.roll_width() + 1e-6; ++i) {
     const double x = roll.x(i * step);
     out += "<line class=\"tick\" x1=\"" + number(x) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x) +
            "\" y2=\"" + number(bottom + 5) + "\" stroke=\"#000\"/>\n";

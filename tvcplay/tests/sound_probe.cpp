@@ -90,7 +90,9 @@ std::vector<Tone> find_tones(std::span<const std::int16_t> s, int sample_rate) {
     if (level[i] < kSilentRms) continue;
     const bool after_silence = i == 0 || level[i - 1] < kSilentRms;
     const double before = i == 0 ? 0.0 : std::max(level[i - 1], i >= 2 ? level[i - 2] : 0.0);
-    const bool fall = !after_silence && since_onset > kRefractoryFrames && level[i] < kOnsetFall * before;
+    // A note starts with a unit at VOLUME 4; a fall into silence is only a tone's end.
+    const bool sound_follows = i + 2 < level.size() && level[i + 1] >= kSilentRms && level[i + 2] >= kSilentRms;
+    const bool fall = !after_silence && since_onset > kRefractoryFrames && sound_follows && level[i] < kOnsetFall * before;
     if (after_silence || fall) {
       if (fall) spans.back().second = i;
       spans.push_back({i, i + 1});

@@ -1,0 +1,174 @@
+// The real tvcplay binary: its summary, its files, and every refusal leaving nothing behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "listing.h"
+#include "sound_probe.h"
+
+namespace {
+
+using tvcplay::test::CliTest;
+
+std::string listing_with(const std::vector<std::string>& data_lines) {
+  std::string text;
+  for (std::string_view line : tvc::kPlayerLines) text += std::string(line) + "\r\n";
+  for (const std::string& line : data_lines) text += line + "\r\n";
+  return text;
+}
+
+const std::string kThreePairs = listing_with({"300 data 3349,4,4095,2,3431,28,-1,-1"});
+
+TEST_F(CliTest, RendersBothAndPrintsTheSummary) {
+  write("tvcsound.txt", kThreePairs);
+  const auto run = tvcplay("tvcsound.txt preview.wav --svg roll.svg");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "Notes: 2\nRests: 1\n"
+            "Playing time: 0.764 s (38 units of 20.096 ms)\n"  // (1+1+3) + (1+1+1) + (1+1+28)
+            "Wrote preview.wav\nWrote roll.svg\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(files(), (std::vector<std::string>{"preview.wav", "roll.svg", "tvcsound.txt"}));
+  const auto wav = tvcplay::test::read_wav(path("preview.wav"));
+  EXPECT_EQ(wav.sample_rate, 44100);
+  EXPECT_EQ(static_cast<long long>(wav.samples.size()), std::llround(38 * 0.020096 * 44100));
+  EXPECT_EQ(svg_rects("roll.svg"), 2);
+  EXPECT_EQ(std::filesystem::status(path("preview.wav")).permissions() & std::filesystem::perms::others_read,
+            std::filesystem::perms::others_read);
+}
+
+TEST_F(CliTest, WritesOnlyWhatIsAskedFor) {
+  write("tvcsound.txt", kThreePairs);
+  EXPECT_EQ(tvcplay("tvcsound.txt --svg roll.svg").status, 0);
+  EXPECT_EQ(files(), (std::vector<std::string>{"roll.svg", "tvcsound.txt"}));
+  std::filesystem::remove(path("roll.svg"));
+  EXPECT_EQ(tvcplay("tvcsound.txt preview.wav").status, 0);
+  EXPECT_EQ(files(), (std::vector<std::string>{"preview.wav", "tvcsound.txt"}));
+}
+
+TEST_F(CliTest, EmptyMelodyGivesAnEmptyWavAndAnEmptyRoll) {
+  write("tvcsound.txt", listing_with({"300 data -1,-1"}));
+  const auto run = tvcplay("tvcsound.txt preview.wav --svg roll.svg");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Notes: 0\nRests: 0\nPlaying time: 0.000 s (0 units of 20.096 ms)\nWrote preview.wav\nWrote roll.svg\n");
+  EXPECT_TRUE(tvcplay::test::read_wav(path("preview.wav")).samples.empty());
+  EXPECT_EQ(svg_rects("roll.svg"), 0);
+}
+
+struct Refusal {
+  const char* name;
+  std::string listing;
+  const char* message;  // after "tvcplay: tvcsound.txt: "
+  friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+};
+
+class RefusedListing : public CliTest, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedListing, NamesTheLineAndWritesNothing) {
+  write("tvcsound.txt", GetParam().listing);
+  write("preview.wav", "an older rendering");
+  const auto run = tvcplay("tvcsound.txt preview.wav --svg roll.svg");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind(std::string("tvcplay: tvcsound.txt: ") + GetParam().message, 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(files(), (std::vector<std::string>{"preview.wav", "tvcsound.txt"}));
+  EXPECT_EQ(read("preview.wav"), "an older rendering");
+}
+
+std::string long_line() {
+  std::string line = "300 data ";
+  while (line.size() < 247) line += "0,0,";
+  return line + "-1,-1";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, RefusedListing,
+    testing::Values(
+        Refusal{"NoPlayerLines", "300 data 3349,4,-1,-1\r\n", "line 1: expected the player line \"220 RESTORE 300\""},
+        Refusal{"OtherPlayerLine",
+                "220 RESTORE 300\r\n230 READ G,I\r\n240 if g=-1 then goto 295\r\n"
+                "250 SOUND PITCH G,DURATION 2,VOLUME 4\r\n",
+                "line 4: expected the player line \"250 SOUND; PITCH G,DURATION 2,VOLUME 4\""},
+        Refusal{"MalformedEntry", listing_with({"300 data 3349,4x,-1,-1"}), "line 9: malformed DATA entry \"4x\""},
+        Refusal{"PitchOutOfRange", listing_with({"300 data 3349,4", "310 data 5000,4,-1,-1"}), "line 10: pitch 5000"},
+        Refusal{"PairCutInHalf", listing_with({"300 data 3349,4,3431"}), "line 9: the data ends after a pitch"},
+        Refusal{"NoEndPair", listing_with({"300 data 3349,4", "310 data 3431,4"}), "line 10: the data ends without the end pair"},
+        Refusal{"LineOver250", listing_with({long_line()}), "line 9: the line has 254 characters"},
+        Refusal{"NumbersOutOfOrder", listing_with({"300 data 3349,4", "320 data 3349,4", "310 data -1,-1"}),
+                "line 11: line number 310 does not follow 320"},
+        Refusal{"FirstDataLineNot300", listing_with({"400 data -1,-1"}), "line 9: the first data line must be 300"},
+        Refusal{"BareLf", listing_with({"300 data 3349,4"}) + "310 data -1,-1\n", "line 10: bare LF"},
+        Refusal{"AfterTheEndPair", listing_with({"300 data -1,-1", "310 data 3349,4"}), "line 10: a line after the end pair"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UsageCase {
+  const char* name;
+  const char* arguments;
+  int status;
+  const char* out_start;
+  const char* err_end;  // the last line of standard error
+  friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Usage : public CliTest, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(Usage, AnswersAndWritesNothing) {
+  write("tvcsound.txt", kThreePairs);
+  const auto run = tvcplay(GetParam().arguments);
+  EXPECT_EQ(run.status, GetParam().status);
+  EXPECT_EQ(run.out.rfind(GetParam().out_start, 0), 0u) << run.out;
+  const std::string err_end = GetParam().err_end;
+  EXPECT_TRUE(run.err.size() >= err_end.size() && run.err.ends_with(err_end)) << run.err;
+  if (GetParam().status != 0) {
+    EXPECT_EQ(run.err.rfind("Usage: tvcplay LISTING [WAV] [--svg SVG]\n", 0), 0u);
+  }
+  EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Usage,
+    testing::Values(UsageCase{"Help", "--help", 0, "Usage: tvcplay LISTING [WAV] [--svg SVG]\n", ""},
+                    UsageCase{"NoArguments", "", 1, "", "tvcplay: no listing given\n"},
+                    UsageCase{"NoOutput", "tvcsound.txt", 1, "", "tvcplay: nothing to write: give a WAV file, --svg SVG or both\n"},
+                    UsageCase{"UnknownOption", "tvcsound.txt a.wav --rate 8000", 1, "", "tvcplay: unknown option --rate\n"},
+                    UsageCase{"SvgWithoutName", "tvcsound.txt a.wav --svg", 1, "", "tvcplay: --svg needs a file name\n"},
+                    UsageCase{"TooMany", "tvcsound.txt a.wav b.wav", 1, "", "tvcplay: too many arguments: b.wav\n"},
+                    UsageCase{"OverTheListing", "tvcsound.txt ./tvcsound.txt", 1, "",
+                              "tvcplay: \"./tvcsound.txt\" is the listing itself\n"},
+                    UsageCase{"SameOutputTwice", "tvcsound.txt a.out --svg a.out", 1, "",
+                              "tvcplay: the WAV file and the SVG file are both \"a.out\"\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, MissingListingIsRefused) {
+  const auto run = tvcplay("nothing.txt preview.wav");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tvcplay: cannot read \"nothing.txt\": No such file or directory\n");
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(CliTest, UnwritableOutputLeavesNothing) {
+  write("tvcsound.txt", kThreePairs);
+  const auto run = tvcplay("tvcsound.txt preview.wav --svg missing/roll.svg");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tvcplay: cannot write \"missing/roll.svg\": No such file or directory\n");
+  EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
+}
+
+// A write that fails halfway: the file size limit stops the WAV after a few kilobytes.
+TEST_F(CliTest, FailedWriteLeavesNoHalfFile) {
+  write("tvcsound.txt", listing_with({"300 data 3349,255,3431,255,-1,-1"}));
+  const auto run = run_shell("trap '' XFSZ; ulimit -f 16; exec " + tvcplay_command("tvcsound.txt preview.wav --svg roll.svg"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tvcplay: cannot write \"preview.wav\": File too large\n");
+  EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
+}
+
+}  // namespace
