@@ -108,26 +108,22 @@ static const char *CMDLINE(int *SPLIT) {
   return PLPOSIX.CMDLINE(SPLIT);
 }
 
-static PLHANDLE OPENED(const char *CALL, PLHANDLE H) {
-  if (H == PLINVALID) INJECTED = 0;
+/* OPENREAD and CREATE: the handle H that the POSIX back end gave, or a planned failure. */
+static PLHANDLE OPENED(const char *CALL, PLHANDLE H, int FAIL) {
+  if (FAIL) INJECT();
+  else PASSED(H != PLINVALID);
   TRACE(CALL, H, -1);
   return H;
 }
 
 static PLHANDLE OPENREAD(const char *NAME) {
-  if (COUNT(PLINVALID)) {
-    INJECT();
-    return OPENED("OPENREAD", PLINVALID);
-  }
-  return OPENED("OPENREAD", PLPOSIX.OPENREAD(NAME));
+  if (COUNT(PLINVALID)) return OPENED("OPENREAD", PLINVALID, 1);
+  return OPENED("OPENREAD", PLPOSIX.OPENREAD(NAME), 0);
 }
 
 static PLHANDLE CREATE(const char *NAME) {
-  if (COUNT(PLINVALID)) {
-    INJECT();
-    return OPENED("CREATE", PLINVALID);
-  }
-  return OPENED("CREATE", PLPOSIX.CREATE(NAME));
+  if (COUNT(PLINVALID)) return OPENED("CREATE", PLINVALID, 1);
+  return OPENED("CREATE", PLPOSIX.CREATE(NAME), 0);
 }
 
 static int READ(PLHANDLE H, void *BUF, uint32_t N, uint32_t *GOT) {
