@@ -8,8 +8,8 @@ import sys
 
 import mido
 
-out, spec = sys.argv[1], sys.argv[2]
-notes = [tuple(int(x) for x in group.split(":")) for group in spec.split(",") if group]
+out, notes_text = sys.argv[1], sys.argv[2]
+notes = [tuple(int(x) for x in group.split(":")) for group in notes_text.split(",") if group]
 midi = mido.MidiFile(type=0, ticks_per_beat=96)
 track = mido.MidiTrack()
 midi.tracks.append(track)
