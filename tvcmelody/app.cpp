@@ -148,9 +148,10 @@ void print_summary(const Outcome& r, const Options& o, std::ostream& out) {
   const Fit& f = r.fit;
   const int tones = static_cast<int>(r.voice.tones.size());
   out << "notes in: " << r.part->notes.size() << "\n";
-  out << "notes out: " << tones << ", played as " << plural(static_cast<int>(f.groups.size()), "note group", "note groups")
-      << " (" << f.pieces_added << " added by splitting " << plural(f.notes_split, "long note", "long notes") << ", "
-      << plural(f.rest_groups, "rest group", "rest groups") << ") and " << plural(f.rests, "rest", "rests") << "\n";
+  out << "notes out: " << tones << " in " << plural(tones + f.pieces_added, "note group", "note groups") << " ("
+      << f.pieces_added << " added by splitting " << plural(f.notes_split, "long note", "long notes") << ")\n";
+  out << "rests: " << f.gap_rests << " after a note, " << plural(f.rest_groups, "rest group", "rest groups")
+      << " for the long ones\n";
   out << "changes: " << r.voice.chord_notes_dropped << " chord notes dropped, " << r.voice.notes_cut << " notes cut, "
       << r.folded << " folded, " << f.notes_split << " split, " << f.zero_durations << " rounded to DURATION 0; "
       << r.voice.overlaps_trimmed << " overlaps and " << f.short_rests_joined

@@ -79,7 +79,7 @@ class Fitter {
       }
       clock_.play(j, false);
       fit_.groups.back().gap = ticks_for(j, kMaxGapTicks);
-      ++fit_.rests;
+      ++fit_.gap_rests;
       return;
     }
     const int pieces = pieces_for(remaining, tvc::pair_units(kMaxNoteI));
@@ -89,7 +89,6 @@ class Fitter {
       clock_.play(i, false);
       fit_.groups.push_back({kRestNote, ticks_for(i, kMaxDurationTicks), 0});
       ++fit_.rest_groups;
-      ++fit_.rests;
     }
   }
 
@@ -98,14 +97,14 @@ class Fitter {
  private:
   void report_zero(const Tone& tone, double start_units, double end_units) {
     ++fit_.zero_durations;
-    changes_.push_back({tone.start, note_name(tone.key) + " of " +
+    changes_.push_back({tone.start, note_name(tone.source) + " of " +
                                         seconds_text((end_units - start_units) * tvc::kUnitSeconds) +
                                         " rounded to DURATION 0: the TVC's shortest note is longer"});
   }
   void report_split(const Tone& tone, double start_units, double end_units, int pieces) {
     ++fit_.notes_split;
     fit_.pieces_added += pieces - 1;
-    changes_.push_back({tone.start, note_name(tone.key) + " of " +
+    changes_.push_back({tone.start, note_name(tone.source) + " of " +
                                         seconds_text((end_units - start_units) * tvc::kUnitSeconds) +
                                         " split into " + std::to_string(pieces) +
                                         " repeated notes: the TVC's longest note is " +

@@ -31,7 +31,7 @@ struct Fit {
   int notes_split = 0;        // long notes played as repeated notes
   int pieces_added = 0;       // the repeated notes added by splitting
   int rest_groups = 0;        // groups that play a long rest
-  int rests = 0;              // rest pairs, gaps and rest groups together
+  int gap_rests = 0;          // rests played as the gap after a note
   int zero_durations = 0;     // notes played with DURATION 0
   int short_rests_joined = 0; // rests shorter than a unit, left out
   double leading_seconds = 0; // the silence before the first note, left out

@@ -72,7 +72,8 @@ Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, co
       report_chord(notes, first, last, winner, changes);
       voice.chord_notes_dropped += static_cast<int>(last - first - 1);
     }
-    voice.tones.push_back({notes[first].start, std::max(notes[winner].end, notes[first].start), notes[winner].key});
+    voice.tones.push_back({notes[first].start, std::max(notes[winner].end, notes[first].start), notes[winner].key,
+                           notes[winner].key});
     first = last;
   }
   for (std::size_t i = 0; i + 1 < voice.tones.size(); ++i) {
@@ -110,8 +111,8 @@ int fit_range(std::vector<Tone>& tones, int transpose, std::vector<Change>& chan
     t.key = moved + 12 * octaves;
     if (octaves == 0) continue;
     ++folded;
-    changes.push_back({t.start, note_name(moved) + " folded " + octaves_text(octaves) + " into the TVC's range: " +
-                                    note_name(t.key)});
+    changes.push_back({t.start, note_name(t.source) + " folded " + octaves_text(octaves) +
+                                    " into the TVC's range: plays as " + note_name(t.key)});
   }
   return folded;
 }

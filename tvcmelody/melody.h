@@ -25,7 +25,8 @@ enum class ChordRule { high, low, first };
 struct Tone {
   std::uint64_t start;  // ticks
   std::uint64_t end;
-  int key;
+  int key;     // as played
+  int source;  // as the source has it, for the reports
 };
 
 struct Voice {

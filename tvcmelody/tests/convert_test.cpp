@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 std::vector<Tone> tones_of(std::initializer_list<int> keys) {
   std::vector<Tone> tones;
-  for (int k : keys) tones.push_back({tones.size() * 480, tones.size() * 480 + 480, k});
+  for (int k : keys) tones.push_back({tones.size() * 480, tones.size() * 480 + 480, k, k});
   return tones;
 }
 
@@ -100,8 +100,8 @@ TEST(Range, NotesStillOutsideAreFoldedByOctaves) {
   EXPECT_EQ(fit_range(tones, 0, changes), 2);
   EXPECT_EQ(tones_text(tones), "G#1@0-480 C4@480-960 C7@960-1440 G1@1440-1920 B7@1920-2400");
   ASSERT_EQ(changes.size(), 2u);
-  EXPECT_EQ(changes[0].text, "G#0 folded up an octave into the TVC's range: G#1");
-  EXPECT_EQ(changes[1].text, "C9 folded down 2 octaves into the TVC's range: C7");
+  EXPECT_EQ(changes[0].text, "G#0 folded up an octave into the TVC's range: plays as G#1");
+  EXPECT_EQ(changes[1].text, "C9 folded down 2 octaves into the TVC's range: plays as C7");
   std::vector<Tone> moved = tones_of({60, 100});
   EXPECT_EQ(fit_range(moved, 12, changes), 1);
   EXPECT_EQ(tones_text(moved), "C5@0-480 E7@480-960");
@@ -130,7 +130,7 @@ std::vector<Tone> even_tones(int count, int ticks, int gap_ticks = 0) {
   std::vector<Tone> tones;
   for (int k = 0; k < count; ++k) {
     const std::uint64_t start = static_cast<std::uint64_t>(k) * (ticks + gap_ticks);
-    tones.push_back({start, start + static_cast<std::uint64_t>(ticks), 60 + k % 12});
+    tones.push_back({start, start + static_cast<std::uint64_t>(ticks), 60 + k % 12, 60 + k % 12});
   }
   return tones;
 }
@@ -159,11 +159,11 @@ TEST(Timing, SpeedScalesTheWhole) {
   EXPECT_NEAR(fast.source_seconds, 24.75, 1e-9);
   EXPECT_NEAR(play(normal).total * tvc::kUnitSeconds, 49.5, tvc::kUnitSeconds);
   EXPECT_NEAR(play(fast).total * tvc::kUnitSeconds, 24.75, tvc::kUnitSeconds);
-  EXPECT_EQ(fast.rests, 49);
+  EXPECT_EQ(fast.gap_rests, 49);
 }
 
 TEST(Timing, LongNoteSplitIntoRepeatedNotesWithinTheForm) {
-  const std::vector<Tone> tones{{0, 3840, 67}};  // 4 s: 199 units, the longest pair 52
+  const std::vector<Tone> tones{{0, 3840, 67, 67}};  // 4 s: 199 units, the longest pair 52
   std::vector<Change> changes;
   const Fit fit = fit_time(tones, k120, 100, changes);
   ASSERT_EQ(fit.groups.size(), 4u);
@@ -177,7 +177,7 @@ TEST(Timing, LongNoteSplitIntoRepeatedNotesWithinTheForm) {
 
 TEST(Timing, RestsAsGapsRestGroupsOrNothing) {
   // 3 s of rest after the first note, 0.1 s after the second, 2 ms after the third.
-  const std::vector<Tone> tones{{0, 480, 60}, {3360, 3840, 62}, {3936, 4416, 64}, {4418, 4898, 65}};
+  const std::vector<Tone> tones{{0, 480, 60, 60}, {3360, 3840, 62, 62}, {3936, 4416, 64, 64}, {4418, 4898, 65, 65}};
   std::vector<Change> changes;
   const Fit fit = fit_time(tones, k120, 100, changes);
   ASSERT_EQ(fit.groups.size(), 7u);
@@ -187,7 +187,7 @@ TEST(Timing, RestsAsGapsRestGroupsOrNothing) {
   EXPECT_EQ(fit.groups[4].gap / 5, 4);  // 0.1 s, 4.98 units: a pair of I + 1 = 5
   EXPECT_EQ(fit.groups[5].gap, 0);
   EXPECT_EQ(fit.short_rests_joined, 1);
-  EXPECT_EQ(fit.rests, 4);
+  EXPECT_EQ(fit.gap_rests, 1);
   const Played played = play(fit);
   for (std::size_t k = 0; k < tones.size(); ++k)
     EXPECT_NEAR(played.note_starts[k], k120.seconds(tones[k].start) / tvc::kUnitSeconds, 0.5) << "note " << k;
@@ -195,7 +195,7 @@ TEST(Timing, RestsAsGapsRestGroupsOrNothing) {
 }
 
 TEST(Timing, TooShortNoteRoundedToZeroAndReported) {
-  const std::vector<Tone> tones{{0, 10, 60}, {10, 490, 62}};  // 10 ms, then half a second
+  const std::vector<Tone> tones{{0, 10, 60, 60}, {10, 490, 62, 62}};  // 10 ms, then half a second
   std::vector<Change> changes;
   const Fit fit = fit_time(tones, k120, 100, changes);
   ASSERT_EQ(fit.groups.size(), 2u);
@@ -208,7 +208,7 @@ TEST(Timing, TooShortNoteRoundedToZeroAndReported) {
 }
 
 TEST(Timing, TicksBelowAFiveFillTheExtraUnitWhereTheFormAllows) {
-  const std::vector<Tone> tones{{0, 96, 60}, {192, 5000, 62}};
+  const std::vector<Tone> tones{{0, 96, 60, 60}, {192, 5000, 62, 62}};
   std::vector<Change> changes;
   const Fit fit = fit_time(tones, k120, 100, changes);
   for (const auto& g : fit.groups) {

@@ -40,7 +40,7 @@ void write_file(const std::string& path, const tvc::midi::Bytes& bytes) {
 
 bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
 
-Run run(const std::vector<std::string>& argv, const std::string& directory) {
+ProgramRun run(const std::vector<std::string>& argv, const std::string& directory) {
   TempDir capture;
   const std::string out_path = capture.file("out"), err_path = capture.file("err");
   const pid_t pid = fork();
@@ -60,15 +60,15 @@ Run run(const std::vector<std::string>& argv, const std::string& directory) {
   }
   int wait_status = 0;
   if (waitpid(pid, &wait_status, 0) != pid) throw std::runtime_error("waitpid failed");
-  Run r;
+  ProgramRun r;
   r.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   r.out = read_file(out_path);
   r.err = read_file(err_path);
   return r;
 }
 
-Run run_ok(const std::vector<std::string>& argv, const std::string& directory) {
-  Run r = run(argv, directory);
+ProgramRun run_ok(const std::vector<std::string>& argv, const std::string& directory) {
+  ProgramRun r = run(argv, directory);
   std::string command;
   for (const std::string& a : argv) command += a + " ";
   EXPECT_EQ(r.status, 0) << command << "\nout:\n" << r.out << "\nerr:\n" << r.err;

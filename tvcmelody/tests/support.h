@@ -27,16 +27,16 @@ void write_file(const std::string& path, const std::string& bytes);
 void write_file(const std::string& path, const tvc::midi::Bytes& bytes);
 bool file_exists(const std::string& path);
 
-struct Run {
+struct ProgramRun {
   int status = -1;  // the exit status; -1 when the program did not exit by itself
   std::string out;
   std::string err;
 };
 
 // Runs argv[0] with the arguments in directory, standard input from /dev/null.
-Run run(const std::vector<std::string>& argv, const std::string& directory);
+ProgramRun run(const std::vector<std::string>& argv, const std::string& directory);
 
 // Fails the test with the command and what it printed unless it ended with status 0.
-Run run_ok(const std::vector<std::string>& argv, const std::string& directory);
+ProgramRun run_ok(const std::vector<std::string>& argv, const std::string& directory);
 
 }  // namespace tvcmelody::test
