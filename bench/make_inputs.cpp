@@ -1,0 +1,74 @@
+// Writes the benchmark's input files.
+//
+//   bench_inputs search FILE BYTES   a file of BYTES bytes: the 22 header bytes, then
+//                                    no 0x90, so the track search reads all of it
+//   bench_inputs melody FILE GROUPS  a melody of GROUPS note groups, most with a rest
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "midi_write.h"
+
+namespace {
+
+using tvc::midi::Bytes;
+
+constexpr std::uint16_t kDivision = 96;
+constexpr std::uint32_t kTempo = 500000;  // 07 A1 20: no 0x90 in it
+constexpr std::uint8_t kNoteOn = 0x90;
+
+// The header chunk and an empty track's header (22 bytes), the track length set to
+// what follows, then filler bytes that run through every value but 0x90.
+Bytes search_file(std::size_t bytes) {
+  Bytes out = tvc::midi::smf(0, kDivision, {tvc::midi::TrackWriter{}});
+  const std::size_t header = out.size();
+  if (bytes < header) bytes = header;
+  const auto length = static_cast<std::uint32_t>(bytes - header);
+  for (int k = 0; k < 4; ++k) out[header - 1 - k] = static_cast<std::uint8_t>(length >> (8 * k));
+  out.reserve(bytes);
+  for (std::size_t k = 0; out.size() < bytes; ++k) {
+    const auto b = static_cast<std::uint8_t>(k * 37 + 11);
+    out.push_back(b == kNoteOn ? 0x91 : b);
+  }
+  return out;
+}
+
+// A repeatable tune: notes over four octaves, durations from a sixteenth to a dotted
+// half (the long ones need the two-byte form), and a rest after three groups in four.
+Bytes melody(std::size_t groups) {
+  static constexpr std::uint8_t kDurations[] = {12, 24, 24, 48, 48, 96, 144, 240};
+  static constexpr std::uint8_t kGaps[] = {0, 6, 12, 24, 60, 120};
+  std::vector<tvc::midi::MelodyNote> notes;
+  notes.reserve(groups);
+  std::uint32_t state = 12345;
+  for (std::size_t k = 0; k < groups; ++k) {
+    state = state * 1103515245u + 12345u;
+    const std::uint32_t r = state >> 8;
+    const auto gap = k % 4 == 3 ? std::uint8_t{0} : kGaps[1 + (r >> 12) % 5];
+    notes.push_back({static_cast<std::uint8_t>(40 + r % 48), kDurations[(r >> 6) % 8], gap});
+  }
+  return tvc::midi::melody_file(notes, kDivision, kTempo);
+}
+
+int usage() {
+  std::cerr << "usage: bench_inputs search FILE BYTES | melody FILE GROUPS\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return usage();
+  const std::string kind = argv[1];
+  const std::size_t count = std::strtoull(argv[3], nullptr, 10);
+  Bytes bytes;
+  if (kind == "search") bytes = search_file(count);
+  else if (kind == "melody") bytes = melody(count);
+  else return usage();
+  std::ofstream out(argv[2], std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return out ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# midi2tvc's benchmark, in one command: bench/run.sh
+# Builds midi2tvc and the benchmark's helpers in build-bench/, makes the inputs in a
+# temporary folder and prints the figures. It never fails on a figure.
+#   BENCH_RUNS=5         timed runs of each program per input ((b), (c), Wine)
+#   BENCH_SEARCH_RUNS=3  timed runs of each program on (a), the slow one
+#   BENCH_SEARCH_MIB=16  the size of (a)
+#   BENCH_BUILD=DIR      build folder (default: build-bench beside bench/)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${BENCH_BUILD:-$root/build-bench}
+build_type=RelWithDebInfo
+python=/usr/bin/python3
+
+for tool in strace valgrind "$python"; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (apt-get install strace valgrind python3)" >&2; exit 2; }
+done
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=$build_type >/dev/null
+fi
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+cmake --build "$build" -j2 --target midi2tvc bench_floor bench_inputs >/dev/null
+
+wine_args=()
+exe=$root/build-win/midi2tvc.exe
+if [ ! -f "$exe" ]; then
+  wine_args=(--wine-skip "no $exe")
+elif ! command -v wine >/dev/null; then
+  wine_args=(--wine-skip "wine is not installed")
+else
+  wine_args=(--wine-exe "$exe" --wine-prefix "$build/wine-prefix" --wine-version "$(wine --version)")
+fi
+
+exec "$python" "$here/bench.py" --build "$build" --build-type "${build_type:-none}" \
+  --src "$root/src" --examples "$root/examples" \
+  --runs "${BENCH_RUNS:-5}" --search-runs "${BENCH_SEARCH_RUNS:-3}" \
+  --search-mib "${BENCH_SEARCH_MIB:-16}" "${wine_args[@]}"
