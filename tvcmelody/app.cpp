@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "catalogue.h"
 #include "fit.h"
@@ -50,12 +51,23 @@ struct Options {
 };
 
 template <typename Number>
+std::string bound_text(Number v) {
+  if constexpr (std::is_integral_v<Number>) {
+    return std::to_string(v);
+  } else {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+  }
+}
+
+template <typename Number>
 Number number_value(const std::string& option, const std::string& text, Number low, Number high) {
   Number v{};
   const char* end = text.data() + text.size();
   const auto [stop, problem] = std::from_chars(text.data() + (text.starts_with('+') ? 1 : 0), end, v);
   if (problem != std::errc() || stop != end || !(v >= low && v <= high))
-    throw UsageError(option + " takes a number from " + std::to_string(low) + " to " + std::to_string(high) +
+    throw UsageError(option + " takes a number from " + bound_text(low) + " to " + bound_text(high) +
                      ", not \"" + text + "\"");
   return v;
 }

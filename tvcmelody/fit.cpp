@@ -26,7 +26,9 @@ class PairClock {
  public:
   int units() const { return units_; }
   // The I from 0 to max_i after which the total stands nearest to target; the smaller
-  // among equals.
+  // among equals. DURATION 0 and 1 take the same shortest time, but DURATION 0 silences
+  // the pair's loudest part at once: it is kept for what is shorter than that time by
+  // more than the half unit any rounding loses.
   int nearest(double target, int max_i, bool last) const {
     int best = 0;
     double best_error = std::numeric_limits<double>::infinity();
@@ -34,6 +36,8 @@ class PairClock {
       const double error = std::abs(units_ + tvc::pair_units(i, last) - target);
       if (error < best_error - 1e-9) best = i, best_error = error;
     }
+    const bool same_as_one = max_i >= 1 && tvc::pair_units(1, last) == tvc::pair_units(0, last);
+    if (best == 0 && same_as_one && target - units_ >= tvc::pair_units(0, last) - 0.5) best = 1;
     return best;
   }
   double error_after(int i, bool last, double target) const {
@@ -99,7 +103,8 @@ class Fitter {
     ++fit_.zero_durations;
     changes_.push_back({tone.start, note_name(tone.source) + " of " +
                                         seconds_text((end_units - start_units) * tvc::kUnitSeconds) +
-                                        " rounded to DURATION 0: the TVC's shortest note is longer"});
+                                        " rounded to DURATION 0: the TVC's shortest note is " +
+                                        seconds_text(tvc::pair_units(0) * tvc::kUnitSeconds)});
   }
   void report_split(const Tone& tone, double start_units, double end_units, int pieces) {
     ++fit_.notes_split;

@@ -111,7 +111,8 @@ int fit_range(std::vector<Tone>& tones, int transpose, std::vector<Change>& chan
     t.key = moved + 12 * octaves;
     if (octaves == 0) continue;
     ++folded;
-    changes.push_back({t.start, note_name(t.source) + " folded " + octaves_text(octaves) +
+    const std::string transposed = transpose == 0 ? "" : ", transposed to " + note_name(moved) + ",";
+    changes.push_back({t.start, note_name(t.source) + transposed + " folded " + octaves_text(octaves) +
                                     " into the TVC's range: plays as " + note_name(t.key)});
   }
   return folded;

@@ -1,0 +1,223 @@
+// The tvcmelody command end to end: its reports, its errors, its exit status and the
+// files it leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "midi_write.h"
+#include "support.h"
+
+namespace tvcmelody::test {
+namespace {
+
+using tvc::midi::Bytes;
+using tvc::midi::TrackWriter;
+
+constexpr const char* kTvcmelody = TVCMELODY_BINARY;
+
+ProgramRun tvcmelody(const TempDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), kTvcmelody);
+  return run(args, dir.path());
+}
+
+// Format 1, 480 ticks a quarter, 3/4: a tempo track, a melody with a chord, a note above
+// the TVC's range and a held note, and drums with more notes than the melody.
+Bytes song() {
+  TrackWriter tempo;
+  tempo.text(0, 0x03, "Tempo").tempo(0, 500000).meta(0, 0x58, {3, 2, 24, 8}).tempo(1440, 400000).end_of_track();
+  TrackWriter melody;
+  melody.text(0, 0x03, "Flute").program(0, 0, 73);
+  melody.note_on(0, 0, 72, 90).note_off(480, 0, 72);
+  melody.note_on(0, 0, 76, 90).note_on(0, 0, 79, 90).note_off(480, 0, 76).note_off(0, 0, 79);  // beat 2: a chord
+  melody.note_on(0, 0, 110, 90).note_off(480, 0, 110);  // beat 3: above B7
+  melody.note_on(0, 0, 40, 90).note_off(480, 0, 40);   // bar 2: so low that no octave fits all
+  melody.note_on(0, 0, 74, 90).note_on(1920, 0, 71, 90).note_off(240, 0, 74).note_off(240, 0, 71);  // D5 held into B4
+  melody.end_of_track();
+  TrackWriter drums;
+  drums.text(0, 0x03, "Kit");
+  for (int k = 0; k < 12; ++k) drums.note_on(k == 0 ? 0 : 200, 9, 42, 80).note_off(40, 9, 42);
+  drums.end_of_track();
+  return tvc::midi::smf(1, 480, {tempo, melody, drums});
+}
+
+TEST(Cli, ListShowsEveryTrackAndChannelAndTheTempoChanges) {
+  TempDir dir;
+  write_file(dir.file("song.mid"), song());
+  const ProgramRun r = tvcmelody(dir, {"--list", "song.mid"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "song.mid: format 1, 3 tracks, 480 ticks per quarter note\n"
+            "\n"
+            "track channel  notes  range              at once  drums  instrument                 name\n"
+            "    1       -      0  -                        -  -      -                          Tempo\n"
+            "    2       1      7  E2-D8 (40-110)           2  no     74 Flute                   Flute\n"
+            "    3      10     12  F#2-F#2 (42-42)          1  yes    -                          Kit\n"
+            "\n"
+            "tempo changes:\n"
+            "  bar 1 beat 1: 120.00 quarter notes a minute (500000 us a quarter)\n"
+            "  bar 2 beat 1: 150.00 quarter notes a minute (400000 us a quarter)\n"
+            "  bar 1 beat 1: time signature 3/4\n"
+            "\n"
+            "without --track and --channel: track 2, channel 1\n");
+  EXPECT_FALSE(file_exists(dir.file("tvcsound.txt")));
+}
+
+TEST(Cli, ConvertReportsEachChangeAtItsBarAndBeatThenTheSummary) {
+  TempDir dir;
+  write_file(dir.file("song.mid"), song());
+  const ProgramRun r = tvcmelody(dir, {"song.mid", "melody.mid"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "melody: track 2 \"Flute\", channel 1, 7 notes (the most notes outside channel 10)\n"
+            "bar 1 beat 2: chord E5 G5: kept G5, dropped E5\n"
+            "bar 1 beat 3: D8 folded down an octave into the TVC's range: plays as D7\n"
+            "bar 2 beat 2: D5 of 1.6 s split into 2 repeated notes: the TVC's longest note is 1.04 s\n"
+            "bar 3 beat 3: D5 cut where the next note begins: 4 of 4.5 quarter notes kept\n"
+            "notes in: 7\n"
+            "notes out: 6 in 7 note groups (1 added by splitting 1 long note)\n"
+            "rests: 0 after a note, 0 rest groups for the long ones\n"
+            "changes: 1 chord notes dropped, 1 notes cut, 1 folded, 1 split, 0 rounded to DURATION 0; 0 overlaps "
+            "and 0 rests shorter than a TVC unit left out\n"
+            "transposition: 0 semitones (the octaves that put the most notes into the TVC's range)\n"
+            "time: 0:03.90 in the source, 0:03.90 on the TVC\n"
+            "listing: about 281 characters, data lines 300 to 300, about 260 bytes in the TVC's memory\n"
+            "wrote melody.mid\n");
+  // The form midi2tvc reads: the tempo, then the first 0x90 starts the notes.
+  const std::string file = read_file(dir.file("melody.mid"));
+  ASSERT_GT(file.size(), 30u);
+  EXPECT_EQ(file.substr(22, 7), std::string("\x00\xFF\x51\x03\x07\xAA\x80", 7));
+  EXPECT_EQ(file[29], '\0');  // the delta time of the notes
+  EXPECT_EQ(file.find('\x90', 22), 30u);
+  EXPECT_EQ(file.substr(file.size() - 3), std::string("\xFF\x2F\x00", 3));
+  EXPECT_FALSE(file_exists(dir.file("melody.mid.part")));
+}
+
+TEST(Cli, SelectionAndChordOptions) {
+  TempDir dir;
+  write_file(dir.file("song.mid"), song());
+  struct Row {
+    std::vector<std::string> options;
+    const char* first_lines;
+  };
+  const Row rows[] = {
+      {{"--chord", "low"}, "melody: track 2 \"Flute\", channel 1, 7 notes (the most notes outside channel 10)\n"
+                           "bar 1 beat 2: chord E5 G5: kept E5, dropped G5\n"},
+      {{"--chord=first", "--track", "flute"}, "melody: track 2 \"Flute\", channel 1, 7 notes\n"
+                                              "bar 1 beat 2: chord E5 G5: kept E5, dropped G5\n"},
+      // Drum hits of 42 ms, then, at the faster tempo, of 33 ms: shorter than the TVC's shortest note.
+      {{"--channel", "10"}, "melody: track 3 \"Kit\", channel 10, 12 notes\n"
+                            "bar 2 beat 1: F#2 of 0.0333 s rounded to DURATION 0: the TVC's shortest note is 0.0402 s\n"},
+      {{"--transpose", "-12", "--track", "2"}, "melody: track 2 \"Flute\", channel 1, 7 notes\n"
+                                               "bar 1 beat 2: chord E5 G5: kept G5, dropped E5\n"
+                                               "bar 2 beat 1: E2, transposed to E1, folded up an octave into the TVC's "
+                                               "range: plays as E2\n"
+                                               "bar 2 beat 2: D5 of 1.6 s split"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args = row.options;
+    args.insert(args.end(), {"song.mid", "melody.mid"});
+    const ProgramRun r = tvcmelody(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, std::string(row.first_lines).size()), row.first_lines) << r.out;
+  }
+}
+
+TEST(Cli, SpeedScalesTheTime) {
+  TempDir dir;
+  write_file(dir.file("song.mid"), song());
+  const ProgramRun r = tvcmelody(dir, {"--speed", "50", "song.mid", "melody.mid"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("time: 0:07.80 in the source at 50%, 0:07.80 on the TVC\n"), std::string::npos) << r.out;
+}
+
+struct Failure {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* err;  // the first line of standard error
+  bool reports = false;  // the reports come before a failure to write
+};
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+
+class CliRefuses : public testing::TestWithParam<Failure> {};
+
+// Nothing is written, and a melody file from before stays as it was.
+TEST_P(CliRefuses, WithItsStatusAndMessageAndNoFileChanged) {
+  TempDir dir;
+  const Bytes good = song();
+  Bytes smpte = good;
+  smpte[12] = 0xE7;
+  write_file(dir.file("song.mid"), good);
+  write_file(dir.file("smpte.mid"), smpte);
+  write_file(dir.file("cut.mid"), Bytes(good.begin(), good.begin() + 40));
+  write_file(dir.file("melody.mid"), std::string("old melody"));
+  const ProgramRun r = tvcmelody(dir, GetParam().args);
+  EXPECT_EQ(r.status, GetParam().status);
+  if (!GetParam().reports) {
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string(GetParam().err) + "\n") << r.err;
+  EXPECT_EQ(read_file(dir.file("melody.mid")), "old melody");
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+  EXPECT_EQ(files, 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliRefuses,
+    testing::Values(
+        Failure{"SmpteDivision", {"smpte.mid", "melody.mid"}, 1,
+                "tvcmelody: smpte.mid: byte 12 (0xC): expected ticks per quarter note, found SMPTE time code "
+                "division 0xE7 0xE0, which this tool does not read"},
+        Failure{"Truncated", {"cut.mid", "melody.mid"}, 1,
+                "tvcmelody: cut.mid: byte 18 (0x12): expected a chunk of 36 bytes, but the file ends after 18"},
+        Failure{"ListOfATruncatedFile", {"--list", "cut.mid"}, 1,
+                "tvcmelody: cut.mid: byte 18 (0x12): expected a chunk of 36 bytes, but the file ends after 18"},
+        Failure{"MissingInput", {"none.mid", "melody.mid"}, 1, "tvcmelody: cannot open none.mid"},
+        Failure{"NoSuchTrack", {"--track", "9", "song.mid", "melody.mid"}, 1,
+                "tvcmelody: there is no track 9: the file has tracks 1 to 3"},
+        Failure{"DrumsOnly", {"--track", "Kit", "song.mid", "melody.mid"}, 1,
+                "tvcmelody: there are no notes on track Kit outside channel 10 (drums); --channel 10 takes the drums"},
+        Failure{"OutputDirectoryMissing", {"song.mid", "no/melody.mid"}, 1, "tvcmelody: cannot write no/melody.mid", true},
+        Failure{"NoArguments", {}, 2, "tvcmelody: give the MIDI file to read and the melody file to write"},
+        Failure{"OneFile", {"song.mid"}, 2, "tvcmelody: give the MIDI file to read and the melody file to write"},
+        Failure{"UnknownOption", {"--loud", "song.mid", "melody.mid"}, 2, "tvcmelody: unknown option --loud"},
+        Failure{"ChordRule", {"--chord", "top", "song.mid", "melody.mid"}, 2,
+                "tvcmelody: --chord takes high, low or first, not \"top\""},
+        Failure{"ChannelRange", {"--channel", "17", "song.mid", "melody.mid"}, 2,
+                "tvcmelody: --channel takes a number from 1 to 16, not \"17\""},
+        Failure{"TransposeNotANumber", {"--transpose", "up", "song.mid", "melody.mid"}, 2,
+                "tvcmelody: --transpose takes a number from -127 to 127, not \"up\""},
+        Failure{"SpeedZero", {"--speed", "0", "song.mid", "melody.mid"}, 2,
+                "tvcmelody: --speed takes a number from 1 to 10000, not \"0\""},
+        Failure{"OptionWithoutValue", {"song.mid", "melody.mid", "--track"}, 2, "tvcmelody: --track needs a value"}),
+    [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
+
+TEST(Cli, WarnsWhereTheListingWouldPassTheTvcsLimits) {
+  TempDir dir;
+  TrackWriter t;
+  for (int k = 0; k < 21000; ++k) t.note_on(0, 0, 60 + k % 12, 90).note_off(120, 0, 60 + k % 12);
+  write_file(dir.file("long.mid"), tvc::midi::smf(0, 480, {t.end_of_track()}));
+  const ProgramRun r = tvcmelody(dir, {"long.mid", "melody.mid"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "warning: the listing's data lines would run to 10800, past TVC BASIC's last line 9999: the TVC cannot "
+            "load it whole\n"
+            "warning: the program would take about 152454 bytes, more than the about 30000 a TVC 64k leaves for "
+            "BASIC\n");
+  EXPECT_TRUE(file_exists(dir.file("melody.mid")));
+}
+
+TEST(Cli, HelpPrintsTheUsage) {
+  TempDir dir;
+  const ProgramRun r = tvcmelody(dir, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("usage: tvcmelody [options] song.mid melody.mid\n", 0), 0u) << r.out;
+}
+
+}  // namespace
+}  // namespace tvcmelody::test
