@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 
 #include "tvc_model.h"
 
@@ -131,6 +132,13 @@ Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed
   const double origin = tempo.seconds(tones.front().start);
   auto units_at = [&](std::uint64_t tick) { return (tempo.seconds(tick) - origin) * scale / tvc::kUnitSeconds; };
   fit.leading_seconds = origin * scale;
+  std::uint64_t last_end = 0;
+  for (const Tone& t : tones) last_end = std::max(last_end, t.end);
+  const double total_units = units_at(last_end);
+  if (total_units > kMaxGroups * static_cast<double>(tvc::pair_units(kMaxNoteI)))
+    throw std::runtime_error("the melody lasts " + std::to_string(static_cast<long long>(total_units * tvc::kUnitSeconds / 3600)) +
+                             " hours on the TVC: more than midi2tvc's " + std::to_string(kMaxGroups) +
+                             " note groups can hold");
 
   Fitter fitter(fit, changes);
   for (std::size_t k = 0; k < tones.size(); ++k) {

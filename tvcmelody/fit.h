@@ -23,6 +23,8 @@ inline constexpr std::uint32_t kTempo = 502400;  // 125 ticks of 4019.2 us; its 
 // The form's limits: a duration of one byte or 0x81 and a byte, a gap of one byte.
 inline constexpr int kMaxDurationTicks = 255;
 inline constexpr int kMaxGapTicks = 127;
+// midi2tvc lists at most this many note groups.
+inline constexpr int kMaxGroups = 65535;
 // The note that midi2tvc has no pitch code for, and so writes as the rest code.
 inline constexpr std::uint8_t kRestNote = 0;
 
@@ -43,6 +45,7 @@ struct Fit {
 // speed_percent. Each pair's I is chosen so that the running total of the pairs'
 // units (tvc::pair_units) stays nearest to the source's time at that point: the
 // rounding error of one pair is carried into the next, and a long song does not drift.
+// A melody longer than midi2tvc can list throws std::runtime_error.
 Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed_percent,
              std::vector<Change>& changes);
 
