@@ -106,7 +106,8 @@ void check_listing_form(std::string_view text, bool complete) {
   std::size_t at = 0;
   for (std::size_t end; (end = text.find("\r\n", at)) != std::string_view::npos; at = end + 2)
     lines.push_back(text.substr(at, end - at));
-  const std::string_view rest = text.substr(at);
+  std::string_view rest = text.substr(at);
+  if (!complete && !rest.empty() && rest.back() == '\r') rest.remove_suffix(1);  // cut inside a CR LF
   if (complete) check(rest.empty() && lines.size() > tvc::kPlayerLines.size(), "the listing is cut");
   for (std::size_t k = 0; k < lines.size() + 1; ++k) {
     const bool whole = k < lines.size();

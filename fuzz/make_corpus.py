@@ -33,6 +33,8 @@ def seeds():
     yield "varied_47", long
     yield "no_end_marker_20", melody(varied(20), end=False)
     yield "no_end_marker_21", melody(varied(21), end=False)
+    yield "no_end_marker_full_line", melody([(60, 10, 0)] * 20, end=False)
+    yield "no_end_marker_two_full_lines", melody([(72, 40, 5)] * 40, end=False)
     yield "empty_melody", melody([])
     yield "duration_forms", melody([(60, 127, 0), (60, 128, 1), (61, 255, 4), (62, 383, 5), (0x81, 129, 0x81)])
     yield "longest_groups", melody([(107, 383, 255)] * 21)

@@ -17,10 +17,15 @@ SOURCES=("$ROOT"/fuzz/fuzz_midi2tvc.cpp "$ROOT"/fuzz/platform_mem.cpp "$ROOT"/fu
 
 mkdir -p "$OUT/obj" "$OUT/corpus" "$OUT/artifacts"
 rm -f "$OUT"/artifacts/*
-printf '%s\n' "${SOURCES[@]}" |
-  xargs -P 2 -I{} sh -c 'f={}; o="$0/obj/$(basename "${f%.cpp}").o"; exec "$1" "$@" -c "$f" -o "$o"' \
-    "$OUT" "$CXX" "${FLAGS[@]}"
-"$CXX" "${FLAGS[@]}" "$OUT"/obj/*.o -o "$OUT/fuzz_midi2tvc"
+OBJECTS=()
+for SOURCE in "${SOURCES[@]}"; do  # two at a time
+  RELATIVE=${SOURCE#"$ROOT"/}
+  OBJECTS+=("$OUT/obj/${RELATIVE//\//_}.o")
+  "$CXX" "${FLAGS[@]}" -c "$SOURCE" -o "${OBJECTS[-1]}" &
+  if [ $(( ${#OBJECTS[@]} % 2 )) -eq 0 ]; then wait -n; fi
+done
+while wait -n; do :; done  # any failed compile stops the script through set -e
+"$CXX" "${FLAGS[@]}" "${OBJECTS[@]}" -o "$OUT/fuzz_midi2tvc"
 
 SEEDS=("$ROOT/fuzz/corpus" "$ROOT/fuzz/regress")
 [ -d "$ROOT/examples" ] && SEEDS+=("$ROOT/examples")
