@@ -45,7 +45,7 @@ TEST(Cli, ListShowsEveryTrackAndChannelAndTheTempoChanges) {
   TempDir dir;
   write_file(dir.file("song.mid"), song());
   const ProgramRun r = tvcmelody(dir, {"--list", "song.mid"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "song.mid: format 1, 3 tracks, 480 ticks per quarter note\n"
@@ -68,7 +68,7 @@ TEST(Cli, ConvertReportsEachChangeAtItsBarAndBeatThenTheSummary) {
   TempDir dir;
   write_file(dir.file("song.mid"), song());
   const ProgramRun r = tvcmelody(dir, {"song.mid", "melody.mid"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "melody: track 2 \"Flute\", channel 1, 7 notes (the most notes outside channel 10)\n"
@@ -120,7 +120,7 @@ TEST(Cli, SelectionAndChordOptions) {
     std::vector<std::string> args = row.options;
     args.insert(args.end(), {"song.mid", "melody.mid"});
     const ProgramRun r = tvcmelody(dir, args);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_EQ(r.out.substr(0, std::string(row.first_lines).size()), row.first_lines) << r.out;
   }
 }
@@ -129,7 +129,7 @@ TEST(Cli, SpeedScalesTheTime) {
   TempDir dir;
   write_file(dir.file("song.mid"), song());
   const ProgramRun r = tvcmelody(dir, {"--speed", "50", "song.mid", "melody.mid"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_status, 0);
   EXPECT_NE(r.out.find("time: 0:07.80 in the source at 50%, 0:07.80 on the TVC\n"), std::string::npos) << r.out;
 }
 
@@ -156,7 +156,7 @@ TEST_P(CliRefuses, WithItsStatusAndMessageAndNoFileChanged) {
   write_file(dir.file("cut.mid"), Bytes(good.begin(), good.begin() + 40));
   write_file(dir.file("melody.mid"), std::string("old melody"));
   const ProgramRun r = tvcmelody(dir, GetParam().args);
-  EXPECT_EQ(r.status, GetParam().status);
+  EXPECT_EQ(r.exit_status, GetParam().status);
   if (!GetParam().reports) {
     EXPECT_EQ(r.out, "");
   }
@@ -203,7 +203,7 @@ TEST(Cli, WarnsWhereTheListingWouldPassTheTvcsLimits) {
   for (int k = 0; k < 21000; ++k) t.note_on(0, 0, 60 + k % 12, 90).note_off(120, 0, 60 + k % 12);
   write_file(dir.file("long.mid"), tvc::midi::smf(0, 480, {t.end_of_track()}));
   const ProgramRun r = tvcmelody(dir, {"long.mid", "melody.mid"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err,
             "warning: the listing's data lines would run to 10800, past TVC BASIC's last line 9999: the TVC cannot "
             "load it whole\n"
@@ -215,7 +215,7 @@ TEST(Cli, WarnsWhereTheListingWouldPassTheTvcsLimits) {
 TEST(Cli, HelpPrintsTheUsage) {
   TempDir dir;
   const ProgramRun r = tvcmelody(dir, {"--help"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out.rfind("usage: tvcmelody [options] song.mid melody.mid\n", 0), 0u) << r.out;
 }
 
