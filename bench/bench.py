@@ -20,6 +20,7 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 
+STARTED = time.monotonic()
 MIB = 1024 * 1024
 RSS_TARGET_KIB = 2048
 RATIO_TARGET = 1.10
@@ -90,6 +91,9 @@ class Input:
 
 class Bench:
     def __init__(self, args):
+        for name in ("build", "src", "examples", "wine_exe", "wine_prefix"):
+            if getattr(args, name):
+                setattr(args, name, os.path.abspath(getattr(args, name)))
         self.args = args
         self.work = tempfile.mkdtemp(prefix="midi2tvc-bench-")
         self.tool = os.path.join(args.build, "src", "midi2tvc")
@@ -214,10 +218,10 @@ class Bench:
                     wall, _ = self.spawn(argv, cwd)
                 times.append(wall)
 
-    def strace(self, argv, cwd):
+    def strace(self, argv, cwd, env=None):
         """System calls by name, and 'total', from strace -c -f."""
         out = os.path.join(self.work, "strace.txt")
-        self.spawn(["strace", "-c", "-f", "-o", out, "--"] + argv, cwd,
+        self.spawn(["strace", "-c", "-f", "-o", out, "--"] + argv, cwd, env=env,
                    stderr=os.path.join(self.work, "strace-stderr.txt"))
         calls = {}
         for line in open(out):
@@ -292,7 +296,8 @@ class Bench:
                 log = os.path.join(self.work, "wine-stderr.txt")
                 self.spawn(argv, cwd, env=env, stdout=out, stderr=log)  # warm-up, and the check
                 times = [self.spawn(argv, cwd, env=env, stderr=log)[0] for _ in range(runs)]
-                inp.wine = {"median": statistics.median(times),
+                calls = self.strace(argv, cwd, env=env)
+                inp.wine = {"median": statistics.median(times), "calls": calls,
                             "same": read_or_none(listing) == read_or_none(inp.listing_copy),
                             "console": read_or_none(out) == inp.console}
         finally:
@@ -373,17 +378,22 @@ def print_figures(bench, inputs, args):
     print()
     if args.wine_exe:
         print(f"Windows program under Wine ({args.wine_version}), {args.runs} runs each, figures only:")
-        print(f"  {'input':34} {'median s':>9} {'x midi2tvc':>10} {'x floor':>8}  listing as on Linux")
+        print(f"  {'input':34} {'median s':>9} {'x midi2tvc':>10} {'x floor':>8} {'calls/byte':>10}"
+              f" {'read':>7} {'fstat':>7} {'lseek':>7}  listing as on Linux")
         for inp in inputs:
             if inp.wine:
                 w = inp.wine
                 print(f"  {inp.label:34} {w['median']:>9.3f} "
                       f"{w['median'] / statistics.median(inp.tool_times):>10.2f} "
-                      f"{w['median'] / statistics.median(inp.floor_times):>8.2f}  "
+                      f"{w['median'] / statistics.median(inp.floor_times):>8.2f} "
+                      f"{w['calls']['total'] / inp.bytes:>10.3f} "
+                      + " ".join(f"{w['calls'].get(n, 0):>7}" for n in ("read", "newfstatat", "lseek"))
+                      + "  "
                       f"{'same bytes' if w['same'] else 'DIFFERENT'}"
                       f"{'' if w['console'] else ', console differs'}")
     else:
         print(f"Windows program under Wine: skipped ({args.wine_skip}).")
+    print(f"(all of this took {time.monotonic() - STARTED:.0f} s)")
 
 
 def main():
