@@ -67,8 +67,8 @@ Number number_value(const std::string& option, const std::string& text, Number l
   const char* end = text.data() + text.size();
   const auto [stop, problem] = std::from_chars(text.data() + (text.starts_with('+') ? 1 : 0), end, v);
   if (problem != std::errc() || stop != end || !(v >= low && v <= high))
-    throw UsageError(option + " takes a number from " + bound_text(low) + " to " + bound_text(high) +
-                     ", not \"" + text + "\"");
+    throw UsageError(option + " takes a number from " + bound_text(low) + " to " + bound_text(high) + ", not \"" +
+                     text + "\"");
   return v;
 }
 
@@ -92,15 +92,24 @@ Options parse_options(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
       return args[++i];
     };
-    if (arg == "--help" || arg == "-h") o.help = true;
-    else if (arg == "--list") o.list = true;
-    else if (arg == "--track") o.selection.track = take_value();
-    else if (arg == "--channel") o.selection.channel = number_value(arg, take_value(), 1, 16) - 1;
-    else if (arg == "--chord") o.chord = chord_value(take_value());
-    else if (arg == "--transpose") o.transpose = number_value(arg, take_value(), -127, 127);
-    else if (arg == "--speed") o.speed = number_value(arg, take_value(), 1.0, 10000.0);
-    else if (is_option || (arg.starts_with('-') && arg.size() > 1)) throw UsageError("unknown option " + arg);
-    else o.files.push_back(arg);
+    if (arg == "--help" || arg == "-h")
+      o.help = true;
+    else if (arg == "--list")
+      o.list = true;
+    else if (arg == "--track")
+      o.selection.track = take_value();
+    else if (arg == "--channel")
+      o.selection.channel = number_value(arg, take_value(), 1, 16) - 1;
+    else if (arg == "--chord")
+      o.chord = chord_value(take_value());
+    else if (arg == "--transpose")
+      o.transpose = number_value(arg, take_value(), -127, 127);
+    else if (arg == "--speed")
+      o.speed = number_value(arg, take_value(), 1.0, 10000.0);
+    else if (is_option || (arg.starts_with('-') && arg.size() > 1))
+      throw UsageError("unknown option " + arg);
+    else
+      o.files.push_back(arg);
   }
   const std::size_t wanted = o.list ? 1 : 2;
   if (!o.help && o.files.size() != wanted)
@@ -148,13 +157,35 @@ void print_changes(std::vector<Change> changes, const Metre& metre, std::ostream
 }
 
 struct Outcome {
-  const Part* part;
-  int transpose;
-  bool transpose_chosen;
-  int folded;
+  const Part* part = nullptr;
+  int transpose = 0;
+  bool transpose_chosen = false;
+  int folded = 0;
   Voice voice;
   Fit fit;
 };
+
+// One voice, the range, the timing: every lossy change goes into changes.
+Outcome convert_part(const Part& part, const Options& o, int division, const TempoMap& tempo,
+                     std::vector<Change>& changes) {
+  Outcome r;
+  r.part = &part;
+  r.voice = one_voice(part.notes, o.chord, division, tempo, changes);
+  r.transpose_chosen = !o.transpose;
+  r.transpose = o.transpose ? *o.transpose : best_octave_shift(r.voice.tones);
+  r.folded = fit_range(r.voice.tones, r.transpose, changes);
+  r.fit = fit_time(r.voice.tones, tempo, o.speed, changes);
+  return r;
+}
+
+void print_choice(const Smf& smf, const Part& part, const Options& o, std::ostream& out, std::ostream& err) {
+  const std::string name = track_name(smf.tracks[part.track]);
+  out << "melody: track " << part.track + 1 << (name.empty() ? "" : " \"" + name + "\"") << ", channel "
+      << part.channel + 1 << ", " << part.notes.size() << " notes"
+      << (o.selection.track || o.selection.channel ? "" : " (the most notes outside channel 10)") << "\n";
+  if (part.unended > 0)
+    err << "warning: " << plural(part.unended, "note has", "notes have") << " no note-off; ended with the track\n";
+}
 
 void print_summary(const Outcome& r, const Options& o, std::ostream& out) {
   const Fit& f = r.fit;
@@ -169,11 +200,13 @@ void print_summary(const Outcome& r, const Options& o, std::ostream& out) {
       << r.voice.overlaps_trimmed << " overlaps and " << f.short_rests_joined
       << " rests shorter than a TVC unit left out\n";
   out << "transposition: " << signed_text(r.transpose) << " semitones"
-      << (r.transpose_chosen ? " (the octaves that put the most notes into the TVC's range)" : " (--transpose)") << "\n";
+      << (r.transpose_chosen ? " (the octaves that put the most notes into the TVC's range)" : " (--transpose)")
+      << "\n";
   out << "time: " << duration_text(f.source_seconds) << " in the source";
   if (o.speed != 100) out << " at " << o.speed << "%";
   out << ", " << duration_text(f.tvc_units * tvc::kUnitSeconds) << " on the TVC";
-  if (f.leading_seconds >= tvc::kUnitSeconds / 2) out << "; the " << duration_text(f.leading_seconds) << " before the first note left out";
+  if (f.leading_seconds >= tvc::kUnitSeconds / 2)
+    out << "; the " << duration_text(f.leading_seconds) << " before the first note left out";
   out << "\n";
 }
 
@@ -199,21 +232,11 @@ int convert(const Options& o, std::ostream& out, std::ostream& err) {
   const Smf smf = read_smf(o.files[0]);
   const std::vector<Part> parts = collect_parts(smf);
   const Part& part = choose_part(smf, parts, o.selection);
-  const std::string name = track_name(smf.tracks[part.track]);
-  out << "melody: track " << part.track + 1 << (name.empty() ? "" : " \"" + name + "\"") << ", channel "
-      << part.channel + 1 << ", " << part.notes.size() << " notes"
-      << (o.selection.track || o.selection.channel ? "" : " (the most notes outside channel 10)") << "\n";
-  if (part.unended > 0)
-    err << "warning: " << plural(part.unended, "note has", "notes have") << " no note-off; ended with the track\n";
-
+  print_choice(smf, part, o, out, err);
   const TempoMap tempo(smf.division, tempo_changes(smf, part.track));
-  const Metre metre(smf.division, time_signatures(smf, part.track));
   std::vector<Change> changes;
-  Outcome r{&part, 0, !o.transpose, 0, one_voice(part.notes, o.chord, smf.division, tempo, changes), {}};
-  r.transpose = o.transpose ? *o.transpose : best_octave_shift(r.voice.tones);
-  r.folded = fit_range(r.voice.tones, r.transpose, changes);
-  r.fit = fit_time(r.voice.tones, tempo, o.speed, changes);
-
+  const Outcome r = convert_part(part, o, smf.division, tempo, changes);
+  const Metre metre(smf.division, time_signatures(smf, part.track));
   print_changes(std::move(changes), metre, out);
   print_summary(r, o, out);
   print_listing_size(r.fit, out, err);

@@ -13,8 +13,8 @@ namespace tvcmelody {
 namespace {
 
 std::string range_text(const std::vector<Note>& notes) {
-  const auto [low, high] = std::minmax_element(notes.begin(), notes.end(),
-                                               [](const Note& a, const Note& b) { return a.key < b.key; });
+  const auto [low, high] =
+      std::minmax_element(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.key < b.key; });
   return note_name(low->key) + "-" + note_name(high->key) + " (" + std::to_string(low->key) + "-" +
          std::to_string(high->key) + ")";
 }
@@ -23,8 +23,8 @@ void print_row(std::ostream& out, const std::string& track, const std::string& c
                const std::string& range, const std::string& at_once, const std::string& drums,
                const std::string& instrument, const std::string& name) {
   char text[160];
-  std::snprintf(text, sizeof text, "%5s %7s %6s  %-18s %7s  %-5s  %-26s", track.c_str(), channel.c_str(),
-                notes.c_str(), range.c_str(), at_once.c_str(), drums.c_str(), instrument.c_str());
+  std::snprintf(text, sizeof text, "%5s %7s %6s  %-18s %7s  %-5s  %-26s", track.c_str(), channel.c_str(), notes.c_str(),
+                range.c_str(), at_once.c_str(), drums.c_str(), instrument.c_str());
   out << text << " " << name << "\n";
 }
 
@@ -57,7 +57,8 @@ void print_timeline(const Smf& smf, std::size_t track, const std::string& headin
   const Metre metre(smf.division, signatures);
   out << "\n" << heading << ":\n";
   if (tempi.empty()) out << "  no tempo event: 120 quarter notes a minute throughout\n";
-  for (const TempoChange& c : tempi) out << "  " << metre.at(c.tick) << ": " << tempo_text(c.microseconds_per_quarter) << "\n";
+  for (const TempoChange& c : tempi)
+    out << "  " << metre.at(c.tick) << ": " << tempo_text(c.microseconds_per_quarter) << "\n";
   for (const TimeSignature& s : signatures)
     out << "  " << metre.at(s.tick) << ": time signature " << s.numerator << "/" << s.denominator << "\n";
 }
@@ -75,8 +76,8 @@ void print_default_choice(const Smf& smf, const std::vector<Part>& parts, std::o
 }  // namespace
 
 void print_catalogue(const std::string& path, const Smf& smf, const std::vector<Part>& parts, std::ostream& out) {
-  out << path << ": format " << smf.format << ", " << smf.tracks.size() << (smf.tracks.size() == 1 ? " track, " : " tracks, ")
-      << smf.division << " ticks per quarter note\n\n";
+  out << path << ": format " << smf.format << ", " << smf.tracks.size()
+      << (smf.tracks.size() == 1 ? " track, " : " tracks, ") << smf.division << " ticks per quarter note\n\n";
   print_parts(smf, parts, out);
   if (smf.format == 2) {
     for (std::size_t t = 0; t < smf.tracks.size(); ++t)

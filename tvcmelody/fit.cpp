@@ -111,9 +111,8 @@ class Fitter {
     ++fit_.notes_split;
     fit_.pieces_added += pieces - 1;
     changes_.push_back({tone.start, note_name(tone.source) + " of " +
-                                        seconds_text((end_units - start_units) * tvc::kUnitSeconds) +
-                                        " split into " + std::to_string(pieces) +
-                                        " repeated notes: the TVC's longest note is " +
+                                        seconds_text((end_units - start_units) * tvc::kUnitSeconds) + " split into " +
+                                        std::to_string(pieces) + " repeated notes: the TVC's longest note is " +
                                         seconds_text(tvc::pair_units(kMaxNoteI) * tvc::kUnitSeconds)});
   }
 
@@ -136,9 +135,9 @@ Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed
   for (const Tone& t : tones) last_end = std::max(last_end, t.end);
   const double total_units = units_at(last_end);
   if (total_units > kMaxGroups * static_cast<double>(tvc::pair_units(kMaxNoteI)))
-    throw std::runtime_error("the melody lasts " + std::to_string(static_cast<long long>(total_units * tvc::kUnitSeconds / 3600)) +
-                             " hours on the TVC: more than midi2tvc's " + std::to_string(kMaxGroups) +
-                             " note groups can hold");
+    throw std::runtime_error(
+        "the melody lasts " + std::to_string(static_cast<long long>(total_units * tvc::kUnitSeconds / 3600)) +
+        " hours on the TVC: more than midi2tvc's " + std::to_string(kMaxGroups) + " note groups can hold");
 
   Fitter fitter(fit, changes);
   for (std::size_t k = 0; k < tones.size(); ++k) {

@@ -30,15 +30,15 @@ inline constexpr std::uint8_t kRestNote = 0;
 
 struct Fit {
   std::vector<tvc::midi::MelodyNote> groups;
-  int notes_split = 0;        // long notes played as repeated notes
-  int pieces_added = 0;       // the repeated notes added by splitting
-  int rest_groups = 0;        // groups that play a long rest
-  int gap_rests = 0;          // rests played as the gap after a note
-  int zero_durations = 0;     // notes played with DURATION 0
-  int short_rests_joined = 0; // rests shorter than a unit, left out
-  double leading_seconds = 0; // the silence before the first note, left out
-  double source_seconds = 0;  // from the first onset to the last note's end, speed applied
-  int tvc_units = 0;          // what the pairs take on the TVC
+  int notes_split = 0;         // long notes played as repeated notes
+  int pieces_added = 0;        // the repeated notes added by splitting
+  int rest_groups = 0;         // groups that play a long rest
+  int gap_rests = 0;           // rests played as the gap after a note
+  int zero_durations = 0;      // notes played with DURATION 0
+  int short_rests_joined = 0;  // rests shorter than a unit, left out
+  double leading_seconds = 0;  // the silence before the first note, left out
+  double source_seconds = 0;   // from the first onset to the last note's end, speed applied
+  int tvc_units = 0;           // what the pairs take on the TVC
 };
 
 // The DATA pairs' durations from the absolute times of the tones, scaled by 100 /
@@ -46,8 +46,7 @@ struct Fit {
 // units (tvc::pair_units) stays nearest to the source's time at that point: the
 // rounding error of one pair is carried into the next, and a long song does not drift.
 // A melody longer than midi2tvc can list throws std::runtime_error.
-Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed_percent,
-             std::vector<Change>& changes);
+Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed_percent, std::vector<Change>& changes);
 
 // The file midi2tvc reads.
 tvc::midi::Bytes melody_bytes(const Fit& fit);

@@ -34,8 +34,10 @@ class LineCounter {
     if (line_.empty()) begin_line();
     line_ += std::to_string(pitch_code(g.note)) + "," + std::to_string(g.duration / 5);
     if (g.gap != 0) line_ += ",4095," + std::to_string(g.gap / 5);
-    if (++groups_ < kGroupsPerLine && line_.size() <= kLineRoom) line_ += ",";
-    else end_line();
+    if (++groups_ < kGroupsPerLine && line_.size() <= kLineRoom)
+      line_ += ",";
+    else
+      end_line();
   }
   void end_pair() {
     if (line_.empty()) begin_line();

@@ -11,9 +11,9 @@ namespace tvcmelody {
 struct ListingSize {
   int groups = 0;
   int data_lines = 0;
-  int last_line_number = 0;   // of the line that holds the end pair
-  std::size_t characters = 0; // of the whole file, CR LF included
-  std::size_t basic_bytes = 0; // an estimate of the program in the TVC's memory
+  int last_line_number = 0;     // of the line that holds the end pair
+  std::size_t characters = 0;   // of the whole file, CR LF included
+  std::size_t basic_bytes = 0;  // an estimate of the program in the TVC's memory
 };
 
 // About what a TVC 64k leaves for a BASIC program (an estimate, not measured).

@@ -37,14 +37,15 @@ void report_chord(const std::vector<Note>& notes, std::size_t first, std::size_t
     all += (i == first ? "" : " ") + note_name(notes[i].key);
     if (i != winner) dropped += (dropped.empty() ? "" : " ") + note_name(notes[i].key);
   }
-  changes.push_back({notes[first].start, "chord " + all + ": kept " + note_name(notes[winner].key) +
-                                             ", dropped " + dropped});
+  changes.push_back(
+      {notes[first].start, "chord " + all + ": kept " + note_name(notes[winner].key) + ", dropped " + dropped});
 }
 
 bool in_range(int key) { return key >= tvc::kLowestNote && key <= tvc::kHighestNote; }
 
 int count_in_range(const std::vector<Tone>& tones, int shift) {
-  return static_cast<int>(std::count_if(tones.begin(), tones.end(), [&](const Tone& t) { return in_range(t.key + shift); }));
+  return static_cast<int>(
+      std::count_if(tones.begin(), tones.end(), [&](const Tone& t) { return in_range(t.key + shift); }));
 }
 
 std::string octaves_text(int octaves) {
@@ -72,8 +73,8 @@ Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, co
       report_chord(notes, first, last, winner, changes);
       voice.chord_notes_dropped += static_cast<int>(last - first - 1);
     }
-    voice.tones.push_back({notes[first].start, std::max(notes[winner].end, notes[first].start), notes[winner].key,
-                           notes[winner].key});
+    voice.tones.push_back(
+        {notes[first].start, std::max(notes[winner].end, notes[first].start), notes[winner].key, notes[winner].key});
     first = last;
   }
   for (std::size_t i = 0; i + 1 < voice.tones.size(); ++i) {
@@ -81,9 +82,9 @@ Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, co
     const std::uint64_t next = voice.tones[i + 1].start;
     if (t.end <= next) continue;
     if (tempo.seconds(t.end) - tempo.seconds(next) >= tvc::kUnitSeconds) {
-      changes.push_back({next, note_name(t.key) + " cut where the next note begins: " +
-                                   quarters_text(next - t.start, division) + " of " +
-                                   quarters_text(t.end - t.start, division) + " quarter notes kept"});
+      changes.push_back({next, note_name(t.key) +
+                                   " cut where the next note begins: " + quarters_text(next - t.start, division) +
+                                   " of " + quarters_text(t.end - t.start, division) + " quarter notes kept"});
       ++voice.notes_cut;
     } else {
       ++voice.overlaps_trimmed;

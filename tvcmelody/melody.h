@@ -32,8 +32,8 @@ struct Tone {
 struct Voice {
   std::vector<Tone> tones;  // one after the other, none overlapping the next
   int chord_notes_dropped = 0;
-  int notes_cut = 0;          // cut by at least one TVC unit, each reported
-  int overlaps_trimmed = 0;   // legato overlaps shorter than a unit, counted only
+  int notes_cut = 0;         // cut by at least one TVC unit, each reported
+  int overlaps_trimmed = 0;  // legato overlaps shorter than a unit, counted only
 };
 
 // Notes whose onsets follow each other within a 128th note form one chord; the rule

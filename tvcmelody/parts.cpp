@@ -95,9 +95,12 @@ std::vector<Part> collect_parts(const Smf& smf) {
     NotePairing pairing;
     for (std::size_t i = 0; i < track.channel_events.size(); ++i) {
       const ChannelEvent& e = track.channel_events[i];
-      if (e.is_note_on()) pairing.on(e, i);
-      else if (e.is_note_off()) pairing.off(e);
-      else if (e.kind == 0xC0) pairing.program(e);
+      if (e.is_note_on())
+        pairing.on(e, i);
+      else if (e.is_note_off())
+        pairing.off(e);
+      else if (e.kind == 0xC0)
+        pairing.program(e);
     }
     for (Part& p : pairing.finish(t, track.end_tick))
       if (!p.notes.empty()) parts.push_back(std::move(p));

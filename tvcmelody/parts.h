@@ -20,9 +20,9 @@ struct Note {
 };
 
 struct Part {
-  std::size_t track;  // index into Smf::tracks
-  int channel;        // 0 to 15
-  int program;        // 0 to 127, -1 when no program change names it
+  std::size_t track;        // index into Smf::tracks
+  int channel;              // 0 to 15
+  int program;              // 0 to 127, -1 when no program change names it
   std::vector<Note> notes;  // by start, then order
   int unended = 0;          // notes still sounding at the end of the track, ended there
 };

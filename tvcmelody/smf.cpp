@@ -91,8 +91,8 @@ std::uint8_t data_byte(Cursor& in, std::uint8_t status) {
   const std::size_t at = in.pos();
   const std::uint8_t b = in.byte("a data byte of the channel message");
   if (b & 0x80)
-    throw SmfError(at, "expected a data byte (below 0x80) of the channel message " + hex_byte(status) +
-                           ", found " + hex_byte(b));
+    throw SmfError(
+        at, "expected a data byte (below 0x80) of the channel message " + hex_byte(status) + ", found " + hex_byte(b));
   return b;
 }
 
@@ -100,21 +100,30 @@ void check_meta_length(std::size_t at, std::uint8_t type, std::size_t length) {
   std::size_t want = 0;
   std::string name;
   switch (type) {
-    case kMetaEndOfTrack: want = 0; name = "the end-of-track event"; break;
-    case kMetaTempo: want = 3; name = "the tempo event"; break;
-    case kMetaTimeSignature: want = 4; name = "the time signature event"; break;
-    default: return;
+    case kMetaEndOfTrack:
+      want = 0;
+      name = "the end-of-track event";
+      break;
+    case kMetaTempo:
+      want = 3;
+      name = "the tempo event";
+      break;
+    case kMetaTimeSignature:
+      want = 4;
+      name = "the time signature event";
+      break;
+    default:
+      return;
   }
   if (length != want)
-    throw SmfError(at, "expected " + name + " to have " + std::to_string(want) + " data bytes, found " +
-                           std::to_string(length));
+    throw SmfError(
+        at, "expected " + name + " to have " + std::to_string(want) + " data bytes, found " + std::to_string(length));
 }
 
 void read_meta(Cursor& in, Track& track, std::uint64_t tick) {
   const std::size_t type_at = in.pos();
   const std::uint8_t type = in.byte("the type of the meta event");
-  if (type & 0x80)
-    throw SmfError(type_at, "expected a meta event type below 0x80, found " + hex_byte(type));
+  if (type & 0x80) throw SmfError(type_at, "expected a meta event type below 0x80, found " + hex_byte(type));
   const std::size_t length_at = in.pos();
   const std::uint32_t length = in.vlq("the length of the meta event");
   check_meta_length(length_at, type, length);
@@ -152,8 +161,10 @@ Track read_track(const Bytes& bytes, std::size_t begin, std::size_t end) {
     } else if (status == 0xF0 || status == 0xF7) {
       in.skip(in.vlq("the length of the sysex event"), "the sysex event");
     } else if (status >= 0xF0) {
-      throw SmfError(status_at, "expected a channel message, meta event (0xFF) or sysex event (0xF0, 0xF7), "
-                                "found status " + hex_byte(status));
+      throw SmfError(status_at,
+                     "expected a channel message, meta event (0xFF) or sysex event (0xF0, 0xF7), "
+                     "found status " +
+                         hex_byte(status));
     } else {
       running = status;
       ChannelEvent e{tick, static_cast<std::uint8_t>(status & 0xF0), static_cast<std::uint8_t>(status & 0x0F), 0, 0};
@@ -188,8 +199,7 @@ Header read_header(Cursor& in) {
   const std::size_t format_at = in.pos();
   Header h{};
   h.format = static_cast<int>(in.be(2, "the format"));
-  if (h.format > 2)
-    throw SmfError(format_at, "expected format 0, 1 or 2, found " + std::to_string(h.format));
+  if (h.format > 2) throw SmfError(format_at, "expected format 0, 1 or 2, found " + std::to_string(h.format));
   const std::size_t tracks_at = in.pos();
   h.tracks = static_cast<int>(in.be(2, "the number of tracks"));
   if (h.tracks == 0) throw SmfError(tracks_at, "expected at least one track, found 0");
@@ -219,8 +229,8 @@ Smf parse_smf(const Bytes& bytes) {
   smf.format = h.format;
   smf.division = h.division;
   while (static_cast<int>(smf.tracks.size()) < h.tracks) {
-    const std::string expected = "track chunk " + std::to_string(smf.tracks.size() + 1) + " of " +
-                                 std::to_string(h.tracks);
+    const std::string expected =
+        "track chunk " + std::to_string(smf.tracks.size() + 1) + " of " + std::to_string(h.tracks);
     const std::size_t tag_at = in.pos();
     const std::string tag = in.tag(expected);
     if (!is_chunk_type(tag))

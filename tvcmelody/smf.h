@@ -29,8 +29,8 @@ class SmfError : public std::runtime_error {
 // A channel message: note-off, note-on, aftertouch, controller, program change,
 // channel pressure or pitch bend.
 struct ChannelEvent {
-  std::uint64_t tick;  // absolute, from the start of the track
-  std::uint8_t kind;   // the high nibble of the status: 0x80 to 0xE0
+  std::uint64_t tick;    // absolute, from the start of the track
+  std::uint8_t kind;     // the high nibble of the status: 0x80 to 0xE0
   std::uint8_t channel;  // 0 to 15
   std::uint8_t data1;
   std::uint8_t data2;  // 0 for the one-byte messages (0xC0, 0xD0)

@@ -15,8 +15,10 @@ std::vector<Event> last_at_each_tick(std::vector<Event> events) {
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
   std::vector<Event> out;
   for (const Event& e : events) {
-    if (!out.empty() && out.back().tick == e.tick) out.back() = e;
-    else out.push_back(e);
+    if (!out.empty() && out.back().tick == e.tick)
+      out.back() = e;
+    else
+      out.push_back(e);
   }
   return out;
 }

@@ -30,7 +30,7 @@ class TempoMap {
 
  private:
   int division_;
-  std::vector<TempoChange> changes_;  // starts with the change at tick 0
+  std::vector<TempoChange> changes_;   // starts with the change at tick 0
   std::vector<double> start_seconds_;  // of each change
 };
 

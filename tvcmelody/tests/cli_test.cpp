@@ -30,8 +30,8 @@ Bytes song() {
   melody.text(0, 0x03, "Flute").program(0, 0, 73);
   melody.note_on(0, 0, 72, 90).note_off(480, 0, 72);
   melody.note_on(0, 0, 76, 90).note_on(0, 0, 79, 90).note_off(480, 0, 76).note_off(0, 0, 79);  // beat 2: a chord
-  melody.note_on(0, 0, 110, 90).note_off(480, 0, 110);  // beat 3: above B7
-  melody.note_on(0, 0, 40, 90).note_off(480, 0, 40);   // bar 2: so low that no octave fits all
+  melody.note_on(0, 0, 110, 90).note_off(480, 0, 110);                                         // beat 3: above B7
+  melody.note_on(0, 0, 40, 90).note_off(480, 0, 40);  // bar 2: so low that no octave fits all
   melody.note_on(0, 0, 74, 90).note_on(1920, 0, 71, 90).note_off(240, 0, 74).note_off(240, 0, 71);  // D5 held into B4
   melody.end_of_track();
   TrackWriter drums;
@@ -103,18 +103,22 @@ TEST(Cli, SelectionAndChordOptions) {
     const char* first_lines;
   };
   const Row rows[] = {
-      {{"--chord", "low"}, "melody: track 2 \"Flute\", channel 1, 7 notes (the most notes outside channel 10)\n"
-                           "bar 1 beat 2: chord E5 G5: kept E5, dropped G5\n"},
-      {{"--chord=first", "--track", "flute"}, "melody: track 2 \"Flute\", channel 1, 7 notes\n"
-                                              "bar 1 beat 2: chord E5 G5: kept E5, dropped G5\n"},
+      {{"--chord", "low"},
+       "melody: track 2 \"Flute\", channel 1, 7 notes (the most notes outside channel 10)\n"
+       "bar 1 beat 2: chord E5 G5: kept E5, dropped G5\n"},
+      {{"--chord=first", "--track", "flute"},
+       "melody: track 2 \"Flute\", channel 1, 7 notes\n"
+       "bar 1 beat 2: chord E5 G5: kept E5, dropped G5\n"},
       // Drum hits of 42 ms, then, at the faster tempo, of 33 ms: shorter than the TVC's shortest note.
-      {{"--channel", "10"}, "melody: track 3 \"Kit\", channel 10, 12 notes\n"
-                            "bar 2 beat 1: F#2 of 0.0333 s rounded to DURATION 0: the TVC's shortest note is 0.0402 s\n"},
-      {{"--transpose", "-12", "--track", "2"}, "melody: track 2 \"Flute\", channel 1, 7 notes\n"
-                                               "bar 1 beat 2: chord E5 G5: kept G5, dropped E5\n"
-                                               "bar 2 beat 1: E2, transposed to E1, folded up an octave into the TVC's "
-                                               "range: plays as E2\n"
-                                               "bar 2 beat 2: D5 of 1.6 s split"},
+      {{"--channel", "10"},
+       "melody: track 3 \"Kit\", channel 10, 12 notes\n"
+       "bar 2 beat 1: F#2 of 0.0333 s rounded to DURATION 0: the TVC's shortest note is 0.0402 s\n"},
+      {{"--transpose", "-12", "--track", "2"},
+       "melody: track 2 \"Flute\", channel 1, 7 notes\n"
+       "bar 1 beat 2: chord E5 G5: kept G5, dropped E5\n"
+       "bar 2 beat 1: E2, transposed to E1, folded up an octave into the TVC's "
+       "range: plays as E2\n"
+       "bar 2 beat 2: D5 of 1.6 s split"},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args = row.options;
@@ -137,7 +141,7 @@ struct Failure {
   const char* name;
   std::vector<std::string> args;
   int status;
-  const char* err;  // the first line of standard error
+  const char* err;       // the first line of standard error
   bool reports = false;  // the reports come before a failure to write
 };
 
@@ -170,29 +174,48 @@ TEST_P(CliRefuses, WithItsStatusAndMessageAndNoFileChanged) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliRefuses,
     testing::Values(
-        Failure{"SmpteDivision", {"smpte.mid", "melody.mid"}, 1,
+        Failure{"SmpteDivision",
+                {"smpte.mid", "melody.mid"},
+                1,
                 "tvcmelody: smpte.mid: byte 12 (0xC): expected ticks per quarter note, found SMPTE time code "
                 "division 0xE7 0xE0, which this tool does not read"},
-        Failure{"Truncated", {"cut.mid", "melody.mid"}, 1,
+        Failure{"Truncated",
+                {"cut.mid", "melody.mid"},
+                1,
                 "tvcmelody: cut.mid: byte 18 (0x12): expected a chunk of 36 bytes, but the file ends after 18"},
-        Failure{"ListOfATruncatedFile", {"--list", "cut.mid"}, 1,
+        Failure{"ListOfATruncatedFile",
+                {"--list", "cut.mid"},
+                1,
                 "tvcmelody: cut.mid: byte 18 (0x12): expected a chunk of 36 bytes, but the file ends after 18"},
         Failure{"MissingInput", {"none.mid", "melody.mid"}, 1, "tvcmelody: cannot open none.mid"},
-        Failure{"NoSuchTrack", {"--track", "9", "song.mid", "melody.mid"}, 1,
+        Failure{"NoSuchTrack",
+                {"--track", "9", "song.mid", "melody.mid"},
+                1,
                 "tvcmelody: there is no track 9: the file has tracks 1 to 3"},
-        Failure{"DrumsOnly", {"--track", "Kit", "song.mid", "melody.mid"}, 1,
+        Failure{"DrumsOnly",
+                {"--track", "Kit", "song.mid", "melody.mid"},
+                1,
                 "tvcmelody: there are no notes on track Kit outside channel 10 (drums); --channel 10 takes the drums"},
-        Failure{"OutputDirectoryMissing", {"song.mid", "no/melody.mid"}, 1, "tvcmelody: cannot write no/melody.mid", true},
+        Failure{
+            "OutputDirectoryMissing", {"song.mid", "no/melody.mid"}, 1, "tvcmelody: cannot write no/melody.mid", true},
         Failure{"NoArguments", {}, 2, "tvcmelody: give the MIDI file to read and the melody file to write"},
         Failure{"OneFile", {"song.mid"}, 2, "tvcmelody: give the MIDI file to read and the melody file to write"},
         Failure{"UnknownOption", {"--loud", "song.mid", "melody.mid"}, 2, "tvcmelody: unknown option --loud"},
-        Failure{"ChordRule", {"--chord", "top", "song.mid", "melody.mid"}, 2,
+        Failure{"ChordRule",
+                {"--chord", "top", "song.mid", "melody.mid"},
+                2,
                 "tvcmelody: --chord takes high, low or first, not \"top\""},
-        Failure{"ChannelRange", {"--channel", "17", "song.mid", "melody.mid"}, 2,
+        Failure{"ChannelRange",
+                {"--channel", "17", "song.mid", "melody.mid"},
+                2,
                 "tvcmelody: --channel takes a number from 1 to 16, not \"17\""},
-        Failure{"TransposeNotANumber", {"--transpose", "up", "song.mid", "melody.mid"}, 2,
+        Failure{"TransposeNotANumber",
+                {"--transpose", "up", "song.mid", "melody.mid"},
+                2,
                 "tvcmelody: --transpose takes a number from -127 to 127, not \"up\""},
-        Failure{"SpeedZero", {"--speed", "0", "song.mid", "melody.mid"}, 2,
+        Failure{"SpeedZero",
+                {"--speed", "0", "song.mid", "melody.mid"},
+                2,
                 "tvcmelody: --speed takes a number from 1 to 10000, not \"0\""},
         Failure{"OptionWithoutValue", {"song.mid", "melody.mid", "--track"}, 2, "tvcmelody: --track needs a value"}),
     [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });

@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                     VoiceCase{"HeldNoteCutByTheNext", notes_of({{0, 960, 60}, {480, 960, 62}}), ChordRule::high,
                               "C4@0-480 D4@480-960", 0, 1, 1},
                     // 4 ticks at 120 quarters a minute are about 4 ms: shorter than a TVC unit.
-                    VoiceCase{"LegatoOverlapTrimmedSilently", notes_of({{0, 484, 60}, {480, 960, 62}}),
-                              ChordRule::high, "C4@0-480 D4@480-960", 0, 0, 0},
+                    VoiceCase{"LegatoOverlapTrimmedSilently", notes_of({{0, 484, 60}, {480, 960, 62}}), ChordRule::high,
+                              "C4@0-480 D4@480-960", 0, 0, 0},
                     VoiceCase{"OnsetsApartAreNotAChord", notes_of({{0, 480, 72}, {40, 480, 60}}), ChordRule::high,
                               "C5@0-40 C4@40-480", 0, 1, 1},
                     VoiceCase{"ChordTwiceInARow",
@@ -91,7 +91,7 @@ TEST(Range, TheOctavesThatFitTheMostNotes) {
   EXPECT_EQ(best_octave_shift(tones_of({60, 72, 84})), 0);
   EXPECT_EQ(best_octave_shift(tones_of({100, 105, 110, 115})), -12);
   EXPECT_EQ(best_octave_shift(tones_of({10, 12, 20, 50})), 24);  // +12 fits two, +24 all four
-  EXPECT_EQ(best_octave_shift(tones_of({25, 110})), -12);          // one fits either way: down first
+  EXPECT_EQ(best_octave_shift(tones_of({25, 110})), -12);        // one fits either way: down first
 }
 
 TEST(Range, NotesStillOutsideAreFoldedByOctaves) {
@@ -261,9 +261,16 @@ class PartChoice : public testing::Test {
       : smf(parse_smf(tvc::midi::smf(
             1, kDiv,
             {TrackWriter().text(0, 0x03, "Lead").note_on(0, 0, 72, 1).note_on(1, 0, 74, 1).end_of_track(10),
-             TrackWriter().text(0, 0x03, "Bass and drums").note_on(0, 1, 40, 1).note_on(0, 1, 41, 1)
-                 .note_on(0, 1, 43, 1).note_on(0, 9, 36, 1).note_on(0, 9, 38, 1).note_on(0, 9, 42, 1)
-                 .note_on(0, 9, 46, 1).end_of_track(10),
+             TrackWriter()
+                 .text(0, 0x03, "Bass and drums")
+                 .note_on(0, 1, 40, 1)
+                 .note_on(0, 1, 41, 1)
+                 .note_on(0, 1, 43, 1)
+                 .note_on(0, 9, 36, 1)
+                 .note_on(0, 9, 38, 1)
+                 .note_on(0, 9, 42, 1)
+                 .note_on(0, 9, 46, 1)
+                 .end_of_track(10),
              TrackWriter().text(0, 0x03, "Drums").note_on(0, 9, 36, 1).end_of_track(10)}))),
         parts(collect_parts(smf)) {}
 

@@ -80,15 +80,15 @@ struct Source {
   const char* abc;      // an ABC tune for abc2midi, or nullptr
   const char* fixture;  // a file midi_tool.py makes with mido, or nullptr
   std::vector<std::string> options;
-  int track, channel;   // where the melody is, counted from 1
-  int transpose;        // what tvcmelody should choose or was told
+  int track, channel;  // where the melody is, counted from 1
+  int transpose;       // what tvcmelody should choose or was told
   double speed = 100;
 };
 
 void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
 
 struct Sound {
-  int code;  // pitch code, tvc::kRestPitch for a rest
+  int code;           // pitch code, tvc::kRestPitch for a rest
   double start, end;  // TVC units from the first note
 };
 
@@ -112,7 +112,8 @@ std::vector<Sound> expected_sounds(const std::string& lines, int transpose, doub
   while (in >> key >> start >> end) {
     if (origin < 0) origin = start;
     const Sound note{code_of(key + transpose), (start - origin) * scale, (end - origin) * scale};
-    if (!sounds.empty() && sounds.back().end < note.start) sounds.push_back({tvc::kRestPitch, sounds.back().end, note.start});
+    if (!sounds.empty() && sounds.back().end < note.start)
+      sounds.push_back({tvc::kRestPitch, sounds.back().end, note.start});
     sounds.push_back(note);
   }
   return sounds;
@@ -223,8 +224,8 @@ TEST_P(RoundTrip, ListingPlaysTheSourceMelody) {
 
   run_ok({kMidi2tvc, "melody.mid"}, dir.path());
   const tvc::Listing listing = tvc::read_listing(dir.file("tvcsound.txt"));
-  const ProgramRun oracle = run_ok({kPython, kMidiTool, "melody", song, std::to_string(s.track), std::to_string(s.channel)},
-                            dir.path());
+  const ProgramRun oracle =
+      run_ok({kPython, kMidiTool, "melody", song, std::to_string(s.track), std::to_string(s.channel)}, dir.path());
   const std::vector<Sound> expected = expected_sounds(oracle.out, s.transpose, s.speed);
   expect_same_melody(expected, listing_sounds(listing));
 
@@ -238,8 +239,8 @@ TEST_P(RoundTrip, ListingPlaysTheSourceMelody) {
   // The size tvcmelody foretold is the listing's.
   const std::string size = read_file(dir.file("tvcsound.txt"));
   const std::string last_line = std::to_string(listing.lines.back().number);
-  EXPECT_NE(made.out.find("listing: about " + std::to_string(size.size()) + " characters, data lines 300 to " + last_line +
-                          ","),
+  EXPECT_NE(made.out.find("listing: about " + std::to_string(size.size()) + " characters, data lines 300 to " +
+                          last_line + ","),
             std::string::npos)
       << made.out;
 }

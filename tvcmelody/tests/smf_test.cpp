@@ -1,11 +1,12 @@
 // The reader on small files built here: what it takes, and where it stops.
+#include "smf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "midi_write.h"
 #include "parts.h"
-#include "smf.h"
 
 namespace tvcmelody {
 namespace {
@@ -139,37 +140,42 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FormatZeroWithTwoTracks", tvc::midi::smf(0, 96, {kNote, kNote}), 10, "one track"},
         BadCase{"HeaderShorterThanSix", with_byte(kGood, 7, 5), 4, "at least 6 bytes"},
         BadCase{"CutInsideTheDivision", cut(kGood, 13), 13, "the division"},
-        BadCase{"TrackMissing", with_byte(tvc::midi::smf(1, 96, {kNote}), 11, 2),
-                kGood.size(), "track chunk 2 of 2"},
+        BadCase{"TrackMissing", with_byte(tvc::midi::smf(1, 96, {kNote}), 11, 2), kGood.size(), "track chunk 2 of 2"},
         BadCase{"ChunkLengthPastTheEnd", with_byte(kGood, 20, 0x10), 18, "file ends after"},
         BadCase{"ChunkTypeNotLetters", with_byte(kGood, 14, 0x00), 14, "four-letter type"},
         BadCase{"EventCutAtTheChunkEnd", one_track(TrackWriter().raw(0, {0x90, 60})), 25,
                 "data byte of the channel message, but the track chunk ends"},
         BadCase{"DataByteWithoutRunningStatus", one_track(TrackWriter().raw(0, {0x3C, 0x40}).end_of_track()), 23,
                 "no running status"},
-        BadCase{"StatusWhereADataByteBelongs", one_track(TrackWriter().raw(0, {0x90, 0x3C, 0x90}).end_of_track()),
-                25, "found 0x90"},
+        BadCase{"StatusWhereADataByteBelongs", one_track(TrackWriter().raw(0, {0x90, 0x3C, 0x90}).end_of_track()), 25,
+                "found 0x90"},
         BadCase{"SystemMessageInAFile", one_track(TrackWriter().raw(0, {0xF4}).end_of_track()), 23, "status 0xF4"},
-        BadCase{"DeltaTimeOfFiveBytes", without_first_delta(one_track(TrackWriter().raw(0, {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}))),
-                22, "more than 4 bytes"},
+        BadCase{"DeltaTimeOfFiveBytes",
+                without_first_delta(one_track(TrackWriter().raw(0, {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}))), 22,
+                "more than 4 bytes"},
         BadCase{"MetaEventPastItsChunk", one_track(TrackWriter().raw(0, {0xFF, 0x01, 0x81, 0x00, 'a', 'b'})), 27,
                 "but the track chunk ends at byte"},
         BadCase{"SysexPastItsChunk", one_track(TrackWriter().raw(0, {0xF0, 0x05, 0x01})), 25,
                 "but the track chunk ends at byte"},
-        BadCase{"TempoOfTwoBytes", one_track(TrackWriter().raw(0, {0xFF, 0x51, 0x02, 0x07, 0xA1}).end_of_track()),
-                25, "3 data bytes"},
+        BadCase{"TempoOfTwoBytes", one_track(TrackWriter().raw(0, {0xFF, 0x51, 0x02, 0x07, 0xA1}).end_of_track()), 25,
+                "3 data bytes"},
         BadCase{"TempoZero", one_track(TrackWriter().tempo(0, 0).end_of_track()), 26, "above 0"},
-        BadCase{"EndOfTrackWithData", one_track(TrackWriter().raw(0, {0xFF, 0x2F, 0x01, 0x00})), 25,
-                "0 data bytes"}),
+        BadCase{"EndOfTrackWithData", one_track(TrackWriter().raw(0, {0xFF, 0x2F, 0x01, 0x00})), 25, "0 data bytes"}),
     [](const testing::TestParamInfo<BadCase>& info) { return info.param.name; });
 
 // A file cut anywhere before its end is refused, at or before the place of the cut.
 TEST(ReaderTruncation, EveryShorterPrefixIsRefused) {
-  const Bytes file = tvc::midi::smf(
-      1, 480,
-      {TrackWriter().text(0, 0x03, "Tempo").tempo(0, 500000).tempo(960, 400000).end_of_track(),
-       TrackWriter().program(0, 0, 73).note_on(0, 0, 67, 90).raw(240, {67, 0}).sysex(0, {1, 2, 3}).note_on(0, 0, 69, 90)
-           .note_off(480, 0, 69).end_of_track()});
+  const Bytes file =
+      tvc::midi::smf(1, 480,
+                     {TrackWriter().text(0, 0x03, "Tempo").tempo(0, 500000).tempo(960, 400000).end_of_track(),
+                      TrackWriter()
+                          .program(0, 0, 73)
+                          .note_on(0, 0, 67, 90)
+                          .raw(240, {67, 0})
+                          .sysex(0, {1, 2, 3})
+                          .note_on(0, 0, 69, 90)
+                          .note_off(480, 0, 69)
+                          .end_of_track()});
   ASSERT_NO_THROW(parse_smf(file));
   for (std::size_t size = 0; size < file.size(); ++size) {
     try {
@@ -182,11 +188,16 @@ TEST(ReaderTruncation, EveryShorterPrefixIsRefused) {
 }
 
 TEST(ReaderFormatOne, TempoTrackFirstAndNotesPairedAcrossTheOffForms) {
-  const Smf smf = parse_smf(tvc::midi::smf(
-      1, 480,
-      {TrackWriter().text(0, 0x03, "Tempo").tempo(0, 500000).end_of_track(),
-       TrackWriter().text(0, 0x03, "Melody").note_on(0, 0, 60, 90).note_on(0, 0, 60, 90).note_off(100, 0, 60)
-           .note_on(50, 0, 60, 0).note_on(0, 9, 36, 90).end_of_track(200)}));
+  const Smf smf = parse_smf(
+      tvc::midi::smf(1, 480,
+                     {TrackWriter().text(0, 0x03, "Tempo").tempo(0, 500000).end_of_track(), TrackWriter()
+                                                                                                .text(0, 0x03, "Melody")
+                                                                                                .note_on(0, 0, 60, 90)
+                                                                                                .note_on(0, 0, 60, 90)
+                                                                                                .note_off(100, 0, 60)
+                                                                                                .note_on(50, 0, 60, 0)
+                                                                                                .note_on(0, 9, 36, 90)
+                                                                                                .end_of_track(200)}));
   ASSERT_EQ(smf.tracks.size(), 2u);
   EXPECT_EQ(track_name(smf.tracks[0]), "Tempo");
   EXPECT_EQ(smf.tracks[0].meta_events.size(), 2u);
