@@ -1,5 +1,6 @@
 #include "fit.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -25,6 +26,12 @@ std::string seconds_text(double s) {
 // The running total of the pairs' units, and the choice of each pair's I against it.
 class PairClock {
  public:
+  PairClock() {
+    for (int i = 0; i <= kMaxNoteI; ++i) {
+      units_of_[0][i] = tvc::pair_units(i, false);
+      units_of_[1][i] = tvc::pair_units(i, true);
+    }
+  }
   int units() const { return units_; }
   // The I from 0 to max_i after which the total stands nearest to target; the smaller
   // among equals. DURATION 0 and 1 take the same shortest time, but DURATION 0 silences
@@ -34,20 +41,22 @@ class PairClock {
     int best = 0;
     double best_error = std::numeric_limits<double>::infinity();
     for (int i = 0; i <= max_i; ++i) {
-      const double error = std::abs(units_ + tvc::pair_units(i, last) - target);
+      const double error = error_after(i, last, target);
       if (error < best_error - 1e-9) best = i, best_error = error;
     }
-    const bool same_as_one = max_i >= 1 && tvc::pair_units(1, last) == tvc::pair_units(0, last);
-    if (best == 0 && same_as_one && target - units_ >= tvc::pair_units(0, last) - 0.5) best = 1;
+    const bool same_as_one = max_i >= 1 && units_of(1, last) == units_of(0, last);
+    if (best == 0 && same_as_one && target - units_ >= units_of(0, last) - 0.5) best = 1;
     return best;
   }
-  double error_after(int i, bool last, double target) const {
-    return std::abs(units_ + tvc::pair_units(i, last) - target);
-  }
-  void play(int i, bool last) { units_ += tvc::pair_units(i, last); }
+  double error_after(int i, bool last, double target) const { return std::abs(units_ + units_of(i, last) - target); }
+  void play(int i, bool last) { units_ += units_of(i, last); }
 
  private:
+  // tvc::pair_units, looked up: it is asked for every I of every pair.
+  int units_of(int i, bool last) const { return units_of_[last ? 1 : 0][static_cast<std::size_t>(i)]; }
+
   int units_ = 0;
+  std::array<std::array<int, kMaxNoteI + 1>, 2> units_of_{};
 };
 
 // Pieces of at most max_units each that fill remaining units; one when it about fits.
