@@ -42,7 +42,10 @@ def memory_of(pid):
         smaps = open(f"/proc/{pid}/smaps").read().splitlines()
     except OSError:
         return None, {}
-    hwm = int(re.search(r"^VmHWM:\s+(\d+)", status, re.M).group(1))
+    found = re.search(r"^VmHWM:\s+(\d+)", status, re.M)
+    if not found:  # it has ended already
+        return None, {}
+    hwm = int(found.group(1))
     by_mapping, name = {}, "anon"
     for line in smaps:
         head = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$", line)
