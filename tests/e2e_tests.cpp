@@ -2,10 +2,14 @@
 // exit status and "tvcsound.txt" compared byte for byte.
 //
 // The program comes from the environment: MIDI2TVC_PROGRAM (its path), MIDI2TVC_LAUNCHER
-// (words put before it, e.g. "wine") and MIDI2TVC_PLATFORM ("posix" or "win32").
+// (words put before it, e.g. "wine") and MIDI2TVC_PLATFORM ("posix" or "win32"). On
+// Windows, MIDI2TVC_CALLER names tests/win32/caller.exe, which starts the program with a
+// command line of the case's own; MIDI2TVC_NOBODY_ENVIRONMENT holds NAME=VALUE words for
+// the runs that drop root's rights (Wine needs a prefix of nobody's own).
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <regex>
@@ -86,6 +90,13 @@ struct Case {
   std::function<void(const TempDir&)> setup;
   std::string only_on;                         // "posix" or "win32" when it differs
   std::string why_only;
+  // Windows: started by a Windows caller with exactly this command line ("{DIR}" stands
+  // for the directory's Windows path, also in `out`); the caller can hold a file open
+  // (shared for reading, or not at all) or give it the read-only attribute first.
+  std::string command_line;
+  std::string hold_open;
+  bool hold_shared = false;
+  std::string read_only;
 };
 
 Case conversion(std::string name, const std::vector<Group>& groups, MelodyOptions options = {}) {
@@ -224,11 +235,23 @@ std::vector<Case> short_input_cases() {
 
 void make_unreadable(const TempDir& d) { chmod(d.file("in.mid").c_str(), 0); }
 
+// in.mid under another name; a directory part must exist.
+std::function<void(const TempDir&)> renamed(const std::string& name) {
+  return [name](const TempDir& d) { rename(d.file("in.mid").c_str(), d.file(name).c_str()); };
+}
+
+// Owned by nobody, so that a run as nobody may change its attributes.
+std::function<void(const TempDir&)> given_to_nobody(const std::string& name) {
+  return [name](const TempDir& d) {
+    unsigned uid = 0, gid = 0;
+    if (geteuid() == 0 && nobody_ids(uid, gid)) chown(d.file(name).c_str(), uid, gid);
+  };
+}
+
 std::vector<Case> file_cases() {
   std::vector<Case> cases;
   const Bytes song = melody(varied_groups(5));
   const std::string song_listing = expected_listing(varied_groups(5));
-  const std::string why_nobody = "drops root's rights with setuid, for the POSIX program";
   cases.push_back({.name = "missing_file",
                    .midi = song,
                    .out = console({opened("missing.mid")}) + report(2, kInDriver),
@@ -254,9 +277,7 @@ std::vector<Case> file_cases() {
                    .status = 5,
                    .kind = Listing::Absent,
                    .as_nobody = true,
-                   .setup = make_unreadable,
-                   .only_on = "posix",
-                   .why_only = why_nobody});
+                   .setup = make_unreadable});
   cases.push_back({.name = "read_only_midi_file_converts",
                    .midi = song,
                    .out = converted(),
@@ -270,9 +291,7 @@ std::vector<Case> file_cases() {
                    .kind = Listing::Unchanged,
                    .existing_listing = "kept\r\n",
                    .as_nobody = true,
-                   .setup = [](const TempDir& d) { chmod(d.file("tvcsound.txt").c_str(), 0444); },
-                   .only_on = "posix",
-                   .why_only = why_nobody});
+                   .setup = [](const TempDir& d) { chmod(d.file("tvcsound.txt").c_str(), 0444); }});
   cases.push_back({.name = "listing_name_is_a_directory",
                    .midi = song,
                    .out = console({opened(), kLooking}) + report(5, kInListing),
@@ -284,9 +303,7 @@ std::vector<Case> file_cases() {
                    .out = console({opened(), kLooking}) + report(101, kInListing),
                    .status = 101,
                    .kind = Listing::Unchecked,
-                   .setup = [](const TempDir& d) { symlink("/dev/full", d.file("tvcsound.txt").c_str()); },
-                   .only_on = "posix",
-                   .why_only = "/dev/full is a Linux device"});
+                   .setup = [](const TempDir& d) { symlink("/dev/full", d.file("tvcsound.txt").c_str()); }});
   cases.push_back({.name = "standard_output_a_closed_pipe",
                    .midi = song,
                    .out = "",
@@ -298,6 +315,11 @@ std::vector<Case> file_cases() {
   cases.push_back({.name = "standard_input_a_closed_pipe", .midi = song, .out = converted(),
                    .listing = song_listing, .input = std::nullopt});
   return cases;
+}
+
+void into_sub(const TempDir& d) {
+  mkdir(d.file("sub").c_str(), 0755);
+  renamed("sub/in.mid")(d);
 }
 
 std::vector<Case> argument_cases() {
@@ -316,24 +338,104 @@ std::vector<Case> argument_cases() {
                    .out = converted(long_name),
                    .listing = listing,
                    .args = {long_name + std::string(45, 'x')},
-                   .setup = [long_name](const TempDir& d) { rename(d.file("in.mid").c_str(), d.file(long_name).c_str()); }});
+                   .setup = renamed(long_name)});
   cases.push_back({.name = "blank_in_the_name",
                    .midi = song,
                    .out = converted("my song.mid"),
                    .listing = listing,
                    .args = {"my song.mid"},
-                   .setup = [](const TempDir& d) { rename(d.file("in.mid").c_str(), d.file("my song.mid").c_str()); }});
+                   .setup = renamed("my song.mid")});
   for (const char* name : {"sub/in.mid", "sub\\in.mid"}) {
     cases.push_back({.name = std::string("separator_") + (name[3] == '/' ? "slash" : "backslash"),
                      .midi = song,
                      .out = converted(name),
                      .listing = listing,
                      .args = {name},
-                     .setup = [](const TempDir& d) {
-                       mkdir(d.file("sub").c_str(), 0755);
-                       rename(d.file("in.mid").c_str(), d.file("sub/in.mid").c_str());
-                     }});
+                     .setup = into_sub});
   }
+  return cases;
+}
+
+// What only a Windows program meets: the command line as a Windows caller hands it over
+// and the program splits it, share modes, the read-only attribute, names Windows refuses.
+std::vector<Case> windows_cases() {
+  std::vector<Case> cases;
+  const Bytes song = melody(varied_groups(2));
+  const std::string listing = expected_listing(varied_groups(2));
+  const std::string why_caller = "started by a Windows caller with a command line of its own";
+  auto called = [&](std::string name, std::string command_line, const std::string& file = "in.mid") {
+    return Case{.name = std::move(name),
+                .midi = song,
+                .out = converted(file),
+                .listing = listing,
+                .setup = file == "in.mid" ? std::function<void(const TempDir&)>() : renamed(file),
+                .only_on = "win32",
+                .why_only = why_caller,
+                .command_line = std::move(command_line)};
+  };
+  cases.push_back(called("quoted_name_with_a_blank", "midi2tvc \"my song.mid\"", "my song.mid"));
+  cases.push_back(called("doubled_quotes_in_a_quoted_name_vanish", "midi2tvc \"my\"\" song.mid\"", "my song.mid"));
+  cases.push_back(called("doubled_quotes_in_the_middle_vanish", "midi2tvc my\"\"song.mid", "mysong.mid"));
+  cases.push_back(called("blanks_and_tabs_around_the_argument", " \tmidi2tvc \t in.mid\tother.mid "));
+  const std::string long_name = std::string(150, 'a') + " " + std::string(104, 'b');
+  cases.push_back(called("quoted_300_characters_cut_to_255",
+                         "midi2tvc \"" + long_name + std::string(45, 'b') + "\"", long_name));
+
+  // Explorer starts the program with its full path and the dropped file's, both quoted.
+  Case dropped = called("drag_and_drop_full_paths",
+                        "\"C:\\Program Files\\midi2tvc\\midi2tvc.exe\" \"{DIR}\\my song.mid\"", "my song.mid");
+  dropped.out = converted("{DIR}\\my song.mid");
+  cases.push_back(dropped);
+  Case mixed = called("mixed_separators_in_a_full_path", "midi2tvc {DIR}/sub\\in.mid");
+  mixed.out = converted("{DIR}/sub\\in.mid");
+  mixed.setup = into_sub;
+  cases.push_back(mixed);
+
+  // A failing run: these console lines, then the report of `code`.
+  const auto failing = [](Case c, std::initializer_list<std::string> lines, int code, int callers, Listing kind) {
+    c.out = console(lines) + report(code, callers);
+    c.status = code;
+    c.kind = kind;
+    return c;
+  };
+  const auto holding = [](Case c, std::string file, bool shared) {
+    c.hold_open = std::move(file);
+    c.hold_shared = shared;
+    return c;
+  };
+  // Wine keeps the read-only attribute in the file's permissions, which root overrides.
+  const auto read_only = [](Case c, const std::string& file) {
+    c.read_only = file;
+    c.as_nobody = true;
+    c.setup = given_to_nobody(file);
+    return c;
+  };
+  const auto kept = [](Case c) {
+    c.existing_listing = "kept\r\n";
+    return c;
+  };
+  const std::string in = "midi2tvc in.mid";
+  cases.push_back(failing(called("two_quotes_alone_are_an_empty_argument", "midi2tvc \"\" in.mid"), {"Open: "},
+                          100, kInDriver, Listing::Absent));
+  cases.push_back(failing(called("exit_status_seen_by_a_windows_caller", "midi2tvc missing.mid"),
+                          {opened("missing.mid")}, 2, kInDriver, Listing::Absent));
+  cases.push_back(failing(holding(called("midi_file_held_open_without_sharing", in), "in.mid", false),
+                          {opened()}, 5, kInDriver, Listing::Absent));
+  cases.push_back(holding(called("midi_file_held_open_shared_for_reading_converts", in), "in.mid", true));
+  cases.push_back(failing(kept(holding(called("listing_held_open_by_a_reader", in), "tvcsound.txt", true)),
+                          {opened(), kLooking}, 5, kInListing, Listing::Unchanged));
+  cases.push_back(failing(kept(read_only(called("read_only_listing_attribute", in), "tvcsound.txt")),
+                          {opened(), kLooking}, 5, kInListing, Listing::Unchanged));
+  cases.push_back(read_only(called("read_only_midi_attribute_converts", in), "in.mid"));
+
+  cases.push_back({.name = "name_windows_refuses",
+                   .midi = song,
+                   .out = console({opened("what?.mid")}) + report(123, kInDriver),
+                   .status = 123,
+                   .kind = Listing::Absent,
+                   .args = {"what?.mid"},
+                   .only_on = "win32",
+                   .why_only = "a question mark is a wildcard on Windows, never part of a name"});
   return cases;
 }
 
@@ -364,7 +466,7 @@ std::vector<Case> example_cases() {
 std::vector<Case> all_cases() {
   std::vector<Case> all;
   for (auto make : {group_count_cases, entry_cases, track_cases, short_input_cases, file_cases,
-                    argument_cases, size_limit_cases, example_cases}) {
+                    argument_cases, windows_cases, size_limit_cases, example_cases}) {
     for (Case& c : make()) all.push_back(std::move(c));
   }
   return all;
@@ -384,6 +486,23 @@ void check_report_addresses(const std::string& out) {
   EXPECT_EQ(m[1], m[2]) << "the location is repeated on the second line";
 }
 
+// Every address in the report names a line of the program's own sources: they are
+// link-time addresses, whatever base the loader chose. MIDI2TVC_ADDR2LINE is the
+// addr2line for the program's format.
+void check_report_lines(const std::string& out, const std::string& program, const std::string& dir) {
+  if (out.find("Runtime error ") == std::string::npos) return;
+  static const std::regex address("\\$([0-9A-F]{8})");
+  std::vector<std::string> args{"-e", program};
+  for (std::sregex_iterator m(out.begin(), out.end(), address), end; m != end; ++m) args.push_back("0x" + (*m)[1].str());
+  const RunResult r = run_program({.program = env_or("MIDI2TVC_ADDR2LINE", "addr2line"), .args = args, .directory = dir, .input = ""});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  static const std::regex source_line("/src/[a-z0-9_]+\\.cpp:[0-9]+");
+  std::istringstream lines(r.out);
+  size_t named = 0;
+  for (std::string line; std::getline(lines, line); ++named) EXPECT_TRUE(std::regex_search(line, source_line)) << line;
+  EXPECT_EQ(named, args.size() - 2);
+}
+
 TEST_P(Conversion, ConsoleStatusAndListing) {
   const Case& c = GetParam();
   if (!c.only_on.empty() && c.only_on != platform())
@@ -401,12 +520,32 @@ TEST_P(Conversion, ConsoleStatusAndListing) {
                .input = c.input,
                .out = c.stdout_kind,
                .as_nobody = c.as_nobody};
+  std::string windows_dir = "Z:" + dir.path();  // Wine's drive Z: is the root
+  std::replace(windows_dir.begin(), windows_dir.end(), '/', '\\');
+  const auto with_dir = [&](std::string s) {
+    for (auto at = s.find("{DIR}"); at != std::string::npos; at = s.find("{DIR}", at))
+      s.replace(at, 5, windows_dir);
+    return s;
+  };
+  if (!c.command_line.empty()) {
+    const std::string caller = env_or("MIDI2TVC_CALLER", "");
+    ASSERT_FALSE(caller.empty()) << "MIDI2TVC_CALLER must name tests/win32/caller.exe";
+    o.launcher.push_back(caller);
+    o.args.clear();
+    o.environment = {"MIDI2TVC_COMMAND_LINE=" + with_dir(c.command_line), "MIDI2TVC_HOLD=" + c.hold_open,
+                     std::string("MIDI2TVC_HOLD_SHARE=") + (c.hold_shared ? "read" : "none"),
+                     "MIDI2TVC_READ_ONLY=" + c.read_only};
+  }
+  if (c.as_nobody && geteuid() == 0) {
+    for (const std::string& w : words(env_or("MIDI2TVC_NOBODY_ENVIRONMENT", ""))) o.environment.push_back(w);
+  }
   const RunResult r = run_program(o);
 
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_status, c.status);
-  EXPECT_EQ(normalise_addresses(r.out), c.out);
+  EXPECT_EQ(normalise_addresses(r.out), with_dir(c.out));
   check_report_addresses(r.out);
+  check_report_lines(r.out, o.program, dir.path());
   EXPECT_EQ(r.err, "") << "nothing goes to standard error";
   EXPECT_EQ(read_file(dir.file("in.mid")), midi_before) << "the MIDI file is never changed";
 
