@@ -12,7 +12,7 @@
 
 #include "cas.h"
 #include "listing.h"
-#include "output.h"
+#include "output_file.h"
 #include "tape.h"
 #include "tokenise.h"
 
@@ -119,13 +119,13 @@ int convert(const Options& options) {
   const tvc::Listing listing = tvc::read_listing(options.listing);
   const tvccas::Bytes program = tvccas::tokenise_program(listing);
   if (options.kind == Output::Cas) {
-    tvccas::write_file_atomically(options.output, tvccas::cas_file(program, options.autorun));
+    tvc::write_whole_file(options.output, tvccas::cas_file(program, options.autorun));
     report_program(options.output, program);
     return 0;
   }
   const std::string name = options.name.value_or(tvccas::default_tape_name(options.output));
   const tvccas::Bytes wav = tvccas::tape_wav(tvccas::tape_blocks(program, name, options.autorun));
-  tvccas::write_file_atomically(options.output, wav);
+  tvc::write_whole_file(options.output, wav);
   report_program(options.output, program);
   report_tape(name, wav);
   return 0;

@@ -15,6 +15,7 @@
 #include "listing.h"
 #include "listing_size.h"
 #include "melody.h"
+#include "output_file.h"
 #include "parts.h"
 #include "smf.h"
 #include "timeline.h"
@@ -130,27 +131,6 @@ std::string duration_text(double seconds) {
   return text;
 }
 
-// The new file appears whole or not at all, and a failure leaves an old one as it was.
-void write_file(const std::string& path, const tvc::midi::Bytes& bytes) {
-  const std::string part = path + ".part";
-  {
-    std::ofstream file(part, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-      std::error_code ignored;
-      std::filesystem::remove(part, ignored);
-      throw std::runtime_error("cannot write " + path);
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(part, path, error);
-  if (error) {
-    std::filesystem::remove(part, error);
-    throw std::runtime_error("cannot write " + path);
-  }
-}
-
 void print_changes(std::vector<Change> changes, const Metre& metre, std::ostream& out) {
   std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.tick < b.tick; });
   for (const Change& c : changes) out << metre.at(c.tick) << ": " << c.text << "\n";
@@ -240,7 +220,7 @@ int convert(const Options& o, std::ostream& out, std::ostream& err) {
   print_changes(std::move(changes), metre, out);
   print_summary(r, o, out);
   print_listing_size(r.fit, out, err);
-  write_file(o.files[1], melody_bytes(r.fit));
+  tvc::write_whole_file(o.files[1], melody_bytes(r.fit));
   out << "wrote " << o.files[1] << "\n";
   return kExitDone;
 }

@@ -81,7 +81,7 @@ Options parse_arguments(const std::vector<std::string>& args) {
   return options;
 }
 
-void write_wav(tvcplay::OutputFile& file, const tvcplay::Timeline& timeline,
+void write_wav(tvc::OutputFile& file, const tvcplay::Timeline& timeline,
                const std::array<std::uint8_t, tvcplay::kWavHeaderBytes>& header) {
   file.write(header.data(), header.size());
   std::vector<std::uint8_t> bytes;
@@ -109,15 +109,15 @@ void print_summary(const tvcplay::Timeline& timeline, const Options& options) {
 void play(const Options& options) {
   const tvc::Listing listing = tvc::read_listing(options.listing);
   const tvcplay::Timeline timeline = tvcplay::make_timeline(listing.pairs);
-  std::vector<std::unique_ptr<tvcplay::OutputFile>> outputs;
+  std::vector<std::unique_ptr<tvc::OutputFile>> outputs;
   if (options.wav) {
     const auto header = tvcplay::wav_header(tvcplay::sample_at(timeline.total_units), tvcplay::kSampleRate);
-    outputs.push_back(std::make_unique<tvcplay::OutputFile>(*options.wav));
+    outputs.push_back(std::make_unique<tvc::OutputFile>(*options.wav));
     write_wav(*outputs.back(), timeline, header);
   }
   if (options.svg) {
     const std::string svg = tvcplay::piano_roll_svg(timeline, "Piano roll of " + options.listing);
-    outputs.push_back(std::make_unique<tvcplay::OutputFile>(*options.svg));
+    outputs.push_back(std::make_unique<tvc::OutputFile>(*options.svg));
     outputs.back()->write(svg.data(), svg.size());
   }
   for (auto& output : outputs) output->finish();

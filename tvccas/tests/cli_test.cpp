@@ -142,7 +142,7 @@ TEST(TvccasCli, LeavesNothingWhenTheOutputCannotBeWritten) {
   const tvctest::RunResult run = test::run_tvccas(dir, {"in.txt", "out.cas"}, true);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.rfind("tvccas: in.txt: cannot create a temporary file beside out.cas: ", 0), 0u)
+  EXPECT_EQ(run.err.rfind("tvccas: in.txt: cannot write \"out.cas\": ", 0), 0u)
       << run.err;
   EXPECT_EQ(test::directory_names(dir.path()), std::vector<std::string>{"in.txt"});
 }

@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "tvcmelody: there are no notes on track Kit outside channel 10 (drums); --channel 10 takes the drums"},
         Failure{
-            "OutputDirectoryMissing", {"song.mid", "no/melody.mid"}, 1, "tvcmelody: cannot write no/melody.mid", true},
+            "OutputDirectoryMissing", {"song.mid", "no/melody.mid"}, 1, "tvcmelody: cannot write \"no/melody.mid\": No such file or directory", true},
         Failure{"NoArguments", {}, 2, "tvcmelody: give the MIDI file to read and the melody file to write"},
         Failure{"OneFile", {"song.mid"}, 2, "tvcmelody: give the MIDI file to read and the melody file to write"},
         Failure{"UnknownOption", {"--loud", "song.mid", "melody.mid"}, 2, "tvcmelody: unknown option --loud"},

@@ -1,13 +1,17 @@
 // An output file that appears whole or not at all: written to a temporary file beside
-// its target and renamed into place only when everything was written.
+// its target and renamed into place only when everything was written, so that a failed
+// run leaves neither a half file nor a changed old one.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-namespace tvcplay {
+namespace tvc {
 
+// what() reads: cannot write "PATH": reason
 class OutputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -30,12 +34,15 @@ class OutputFile {
   const std::string& path() const { return path_; }
 
  private:
-  [[noreturn]] void fail(const std::string& what) const;
+  [[noreturn]] void fail(const std::string& why) const;
 
   std::string path_;
   std::string temp_path_;
-  std::FILE* file_ = nullptr;
+  std::ofstream file_;
   bool published_ = false;
 };
 
-}  // namespace tvcplay
+// The whole file in one step: write, finish, publish.
+void write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace tvc
