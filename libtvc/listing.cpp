@@ -1,5 +1,7 @@
 #include "listing.h"
 
+#include "tvc_model.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -184,6 +186,50 @@ Listing parse_listing(std::string_view bytes) {
   if (reader.half_pair()) cursor.fail("the data ends after a pitch: the pair is cut in half");
   if (!reader.ended()) cursor.fail("the data ends without the end pair -1,-1");
   return listing;
+}
+
+int listed_pitch_code(int note) {
+  return note >= kLowestNote && note <= kHighestNote ? pitch_for_note(note) : kRestPitch;
+}
+
+namespace {
+
+// A data line ends once it is longer than this: a comma, the longest group
+// "4047,76,4095,51" and its comma still fit in TVC BASIC's 250 characters.
+constexpr std::size_t kLineRoom = 233;
+constexpr int kGroupsPerLine = 20;
+constexpr int kLineStep = 10;
+
+std::string group_entries(const NoteGroup& g) {
+  std::string e = std::to_string(listed_pitch_code(g.note)) + "," + std::to_string(g.ticks / 5);
+  if (g.gap != 0) e += "," + std::to_string(kRestPitch) + "," + std::to_string(g.gap / 5);
+  return e;
+}
+
+}  // namespace
+
+std::string listing_text(const std::vector<NoteGroup>& groups) {
+  std::string out;
+  for (std::string_view line : kPlayerLines) out.append(line).append("\r\n");
+  std::string line;
+  int number = kFirstDataLine, on_line = 0;
+  auto begin_line = [&] {
+    line = std::to_string(number) + " data ";
+    number += kLineStep;
+  };
+  for (const NoteGroup& g : groups) {
+    if (line.empty()) begin_line();
+    line += group_entries(g);
+    if (++on_line < kGroupsPerLine && line.size() <= kLineRoom) {
+      line += ",";
+    } else {
+      out += line + "\r\n";
+      line.clear();
+      on_line = 0;
+    }
+  }
+  if (line.empty()) begin_line();
+  return out + line + "-1,-1\r\n";
 }
 
 Listing read_listing(const std::string& path) {

@@ -53,6 +53,25 @@ struct Listing {
   std::vector<Pair> pairs;         // the pairs before the end pair -1,-1
 };
 
+// One note group as midi2tvc lists it: the note number, the ticks from its note-on to
+// its release, and the ticks from the release to the next note-on.
+struct NoteGroup {
+  int note;
+  int ticks;
+  int gap;
+};
+
+// The pitch code midi2tvc writes for a note: its equal-tempered code for notes
+// kLowestNote to kHighestNote, the rest code for any other.
+int listed_pitch_code(int note);
+
+// The listing midi2tvc writes for these groups, byte for byte: the player lines, then
+// each group's pitch code and ticks div 5 and, after a gap, the rest pair 4095 and
+// gap div 5; data lines from kFirstDataLine in steps of 10 that end after 20 groups or
+// once longer than 233 characters (so that the longest group still fits in 250); and
+// the end pair -1,-1 on a numbered data line.
+std::string listing_text(const std::vector<NoteGroup>& groups);
+
 // Parses a whole listing. Throws ListingError naming the first wrong line: a line end
 // other than CR LF, a byte outside printable ASCII, a line over kMaxLineLength, a player
 // line that differs, a data line without "N data " (N without leading zeros, 1 to

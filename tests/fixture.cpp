@@ -2,7 +2,6 @@
 
 #include "listing.h"
 #include "midi_write.h"
-#include "tvc_model.h"
 
 namespace tvctest {
 
@@ -61,42 +60,10 @@ std::string player_lines() {
   return out;
 }
 
-namespace {
-
-int pitch_code(int note) {
-  return note >= tvc::kLowestNote && note <= tvc::kHighestNote ? tvc::pitch_for_note(note)
-                                                                : tvc::kRestPitch;
-}
-
-std::string group_entry(const Group& g) {
-  std::string e = std::to_string(pitch_code(g.note)) + "," + std::to_string(g.ticks / 5);
-  if (g.gap != 0) e += ",4095," + std::to_string(g.gap / 5);
-  return e;
-}
-
-}  // namespace
-
 std::string expected_listing(const std::vector<Group>& groups) {
-  std::string out = player_lines();
-  std::string line;
-  int number = tvc::kFirstDataLine, on_line = 0;
-  auto begin_line = [&] {
-    line = std::to_string(number) + " data ";
-    number += 10;
-  };
-  for (const Group& g : groups) {
-    if (line.empty()) begin_line();
-    line += group_entry(g);
-    if (++on_line < 20 && line.size() <= 233) {
-      line += ",";
-    } else {
-      out += line + "\r\n";
-      line.clear();
-      on_line = 0;
-    }
-  }
-  if (line.empty()) begin_line();
-  return out + line + "-1,-1\r\n";
+  std::vector<tvc::NoteGroup> listed;
+  for (const Group& g : groups) listed.push_back({g.note, g.ticks, g.gap});
+  return tvc::listing_text(listed);
 }
 
 }  // namespace tvctest

@@ -1,79 +1,42 @@
 #include "listing_size.h"
 
 #include <string>
+#include <string_view>
 
 #include "listing.h"
-#include "tvc_model.h"
 
 namespace tvcmelody {
 
 namespace {
 
-// midi2tvc's layout: twenty note groups to a data line, and a line ended early once
-// it passes this many characters, so that TVC BASIC's 250 still hold the next group.
-constexpr int kGroupsPerLine = 20;
-constexpr std::size_t kLineRoom = 233;
-constexpr int kLineStep = 10;
-// A tokenised line: its length byte, two bytes of line number and an end byte; DATA
-// is one token byte.
+// A tokenised line: its length byte, two bytes of line number and an end byte.
 constexpr std::size_t kLineOverhead = 4;
-
-int pitch_code(int note) {
-  return note >= tvc::kLowestNote && note <= tvc::kHighestNote ? tvc::pitch_for_note(note) : tvc::kRestPitch;
-}
-
-class LineCounter {
- public:
-  explicit LineCounter(ListingSize& size) : size_(size) {}
-  void begin_line() {
-    line_ = std::to_string(tvc::kFirstDataLine + kLineStep * size_.data_lines) + " data ";
-    ++size_.data_lines;
-    groups_ = 0;
-  }
-  void group(const tvc::midi::MelodyNote& g) {
-    if (line_.empty()) begin_line();
-    line_ += std::to_string(pitch_code(g.note)) + "," + std::to_string(g.duration / 5);
-    if (g.gap != 0) line_ += ",4095," + std::to_string(g.gap / 5);
-    if (++groups_ < kGroupsPerLine && line_.size() <= kLineRoom)
-      line_ += ",";
-    else
-      end_line();
-  }
-  void end_pair() {
-    if (line_.empty()) begin_line();
-    line_ += "-1,-1";
-    size_.last_line_number = tvc::kFirstDataLine + kLineStep * (size_.data_lines - 1);
-    end_line();
-  }
-  void player_lines() {
-    for (std::string_view l : tvc::kPlayerLines) count(l, 0);
-  }
-
- private:
-  void end_line() {
-    count(line_, std::string("data").size() - 1);
-    line_.clear();
-  }
-  void count(std::string_view text, std::size_t saved_by_tokens) {
-    size_.characters += text.size() + 2;
-    const std::size_t number = text.find(' ');
-    size_.basic_bytes += text.size() - number - 1 - saved_by_tokens + kLineOverhead;
-  }
-
-  ListingSize& size_;
-  std::string line_;
-  int groups_ = 0;
-};
+// DATA is stored as one token byte.
+constexpr std::size_t kSavedByDataToken = std::string_view("data").size() - 1;
 
 }  // namespace
 
 ListingSize estimate_listing(const std::vector<tvc::midi::MelodyNote>& groups) {
+  std::vector<tvc::NoteGroup> listed;
+  listed.reserve(groups.size());
+  for (const tvc::midi::MelodyNote& g : groups) listed.push_back({g.note, g.duration, g.gap});
+  const std::string text = tvc::listing_text(listed);
+
   ListingSize size;
   size.groups = static_cast<int>(groups.size());
-  LineCounter lines(size);
-  lines.player_lines();
-  for (const tvc::midi::MelodyNote& g : groups) lines.group(g);
-  lines.end_pair();
+  size.characters = text.size();
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    start = end + 2;
+    const std::size_t number_end = line.find(' ');
+    const bool data = line.find(" data ") == number_end;
+    if (data) {
+      ++size.data_lines;
+      size.last_line_number = std::stoi(std::string(line.substr(0, number_end)));
+    }
+    size.basic_bytes += line.size() - number_end - 1 - (data ? kSavedByDataToken : 0) + kLineOverhead;
+  }
   return size;
 }
 
