@@ -309,6 +309,11 @@ class Bench:
 
 # ---- Printing ---------------------------------------------------------------
 
+def most_frequent(calls, count):
+    named = sorted(((n, c) for n, c in calls.items() if n != "total"), key=lambda kv: -kv[1])
+    return named[:count]
+
+
 def verdict(ok, text):
     return f"{'met' if ok else 'NOT MET'} ({text})"
 
@@ -382,18 +387,17 @@ def print_figures(bench, inputs, args):
     if args.wine_exe:
         print(f"Windows program under Wine ({args.wine_version}), {args.runs} runs each, figures only:")
         print(f"  {'input':34} {'median s':>9} {'x midi2tvc':>10} {'x floor':>8} {'calls/byte':>10}"
-              f" {'read':>7} {'fstat':>7} {'lseek':>7}  listing as on Linux")
+              f"  listing as on Linux, most frequent calls")
         for inp in inputs:
             if inp.wine:
                 w = inp.wine
                 print(f"  {inp.label:34} {w['median']:>9.3f} "
                       f"{w['median'] / statistics.median(inp.tool_times):>10.2f} "
                       f"{w['median'] / statistics.median(inp.floor_times):>8.2f} "
-                      f"{w['calls']['total'] / inp.bytes:>10.3f} "
-                      + " ".join(f"{w['calls'].get(n, 0):>7}" for n in ("read", "newfstatat", "lseek"))
-                      + "  "
+                      f"{w['calls']['total'] / inp.bytes:>10.3f}  "
                       f"{'same bytes' if w['same'] else 'DIFFERENT'}"
-                      f"{'' if w['console'] else ', console differs'}")
+                      f"{'' if w['console'] else ', console differs'}; "
+                      + ", ".join(f"{name} {n}" for name, n in most_frequent(w["calls"], 4)))
     else:
         print(f"Windows program under Wine: skipped ({args.wine_skip}).")
     print(f"(all of this took {time.monotonic() - STARTED:.0f} s)")

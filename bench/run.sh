@@ -2,7 +2,7 @@
 # midi2tvc's benchmark, in one command: bench/run.sh
 # Builds midi2tvc and the benchmark's helpers in build-bench/, makes the inputs in a
 # temporary folder and prints the figures. It never fails on a figure.
-#   BENCH_RUNS=5         timed runs of each program per input ((b), (c), Wine)
+#   BENCH_RUNS=11        timed runs of each program per input ((b), (c), Wine)
 #   BENCH_SEARCH_RUNS=3  timed runs of each program on (a), the slow one
 #   BENCH_SEARCH_MIB=16  the size of (a)
 #   BENCH_BUILD=DIR      build folder (default: build-bench beside bench/)
@@ -35,5 +35,5 @@ fi
 
 exec "$python" "$here/bench.py" --build "$build" --build-type "${build_type:-none}" \
   --src "$root/src" --examples "$root/examples" \
-  --runs "${BENCH_RUNS:-5}" --search-runs "${BENCH_SEARCH_RUNS:-3}" \
+  --runs "${BENCH_RUNS:-11}" --search-runs "${BENCH_SEARCH_RUNS:-3}" \
   --search-mib "${BENCH_SEARCH_MIB:-16}" "${wine_args[@]}"
