@@ -5,7 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev python3 python3-mido python3-numpy
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev python3 python3-mido python3-numpy util-linux
           abcmidi valgrind strace clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386)
 
 missing=()
@@ -26,3 +26,12 @@ echo "== build and test (Linux)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== the Windows program under Wine"
+bash scripts/test-windows.sh
+
+echo "== fuzzing, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, valgrind"
+bash scripts/test-extra.sh "${FUZZ_SECONDS:-60}"
+bash tvcmelody/fuzz/run.sh "${FUZZ_SECONDS:-60}"
+
+echo "== every test passed"
