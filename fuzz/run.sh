@@ -24,7 +24,12 @@ for SOURCE in "${SOURCES[@]}"; do  # two at a time
   "$CXX" "${FLAGS[@]}" -c "$SOURCE" -o "${OBJECTS[-1]}" &
   if [ $(( ${#OBJECTS[@]} % 2 )) -eq 0 ]; then wait -n; fi
 done
-while wait -n; do :; done  # any failed compile stops the script through set -e
+while :; do  # the rest; a failed compile stops the script
+  STATUS=0
+  wait -n || STATUS=$?
+  [ "$STATUS" -eq 127 ] && break  # no job left
+  [ "$STATUS" -eq 0 ] || exit "$STATUS"
+done
 "$CXX" "${FLAGS[@]}" "${OBJECTS[@]}" -o "$OUT/fuzz_midi2tvc"
 
 SEEDS=("$ROOT/fuzz/corpus" "$ROOT/fuzz/regress")

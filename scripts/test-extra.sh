@@ -18,7 +18,7 @@ step "fuzzing for $FUZZ_SECONDS seconds"
 "$ROOT/fuzz/run.sh" "$FUZZ_SECONDS"
 
 step "the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S "$ROOT" -B "$ASAN_BUILD" -DTVC_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$ROOT" -B "$ASAN_BUILD" -DTVC_SANITIZE=ON -DTVC_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$ASAN_BUILD" -j"$JOBS"
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
   ctest --test-dir "$ASAN_BUILD" --output-on-failure -j"$JOBS"

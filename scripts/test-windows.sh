@@ -28,7 +28,7 @@ cmake -S tests/win32 -B "$win/helpers" --toolchain "$toolchain"
 cmake --build "$win/helpers" -j"$jobs"
 
 echo "== the end-to-end suite against midi2tvc.exe under Wine"
-cmake -S . -B "$win/suite" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIDI2TVC_WIN32_BUILD="$win"
+cmake -S . -B "$win/suite" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVC_TESTS=ON -DMIDI2TVC_WIN32_BUILD="$win"
 cmake --build "$win/suite" -j"$jobs" --target midi2tvc_e2e_tests
 ctest --test-dir "$win/suite" -R '^wine\.' --no-tests=error -j"$jobs" --output-on-failure
 

@@ -23,7 +23,7 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 echo "== build and test (Linux)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVC_TESTS=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 
