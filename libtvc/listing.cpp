@@ -245,4 +245,8 @@ Listing read_listing(const std::string& path) {
   return parse_listing(bytes);
 }
 
+std::runtime_error in_listing(const std::string& path, const ListingError& error) {
+  return std::runtime_error(error.file_line() > 0 ? path + ": " + error.what() : error.what());
+}
+
 }  // namespace tvc

@@ -81,5 +81,8 @@ std::string listing_text(const std::vector<NoteGroup>& groups);
 Listing parse_listing(std::string_view bytes);
 // Reads and parses a file; a file that cannot be read throws ListingError with line 0.
 Listing read_listing(const std::string& path);
+// The error for a program's message about the listing at path: an error on one of its
+// lines names the file too, "PATH: line N: message"; that of the file itself names it already.
+std::runtime_error in_listing(const std::string& path, const ListingError& error);
 
 }  // namespace tvc

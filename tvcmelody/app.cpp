@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "catalogue.h"
+#include "cli.h"
 #include "fit.h"
 #include "listing.h"
 #include "listing_size.h"
@@ -26,24 +27,24 @@ namespace tvcmelody {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tvcmelody [options] song.mid melody.mid\n"
+    "usage: tvcmelody [options] song.mid [melody.mid]\n"
     "       tvcmelody --list song.mid\n"
-    "Writes the melody of any Standard MIDI File as the one-voice file midi2tvc reads.\n"
+    "Writes the melody of any Standard MIDI File as the one-voice file midi2tvc reads;\n"
+    "without melody.mid, as song.melody.mid beside song.mid.\n"
     "  --list              show the tracks, channels and tempo changes, write nothing\n"
     "  --track N|NAME      take the melody from this track (numbered from 1, or its name)\n"
     "  --channel N         take the melody from this channel (1 to 16)\n"
     "  --chord high|low|first   which note of a chord stays (default high)\n"
     "  --transpose N       move by N semitones (default: the octaves that fit the TVC best)\n"
-    "  --speed PERCENT     play at this speed (default 100)\n";
+    "  --speed PERCENT     play at this speed (default 100)\n"
+    "  --help, --version   show this text, or the version\n";
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+constexpr tvc::cli::Program kProgram{"tvcmelody", kUsage};
+
+using tvc::cli::UsageError;
 
 struct Options {
   bool list = false;
-  bool help = false;
   Selection selection;
   ChordRule chord = ChordRule::high;
   std::optional<int> transpose;
@@ -80,41 +81,33 @@ ChordRule chord_value(const std::string& text) {
   throw UsageError("--chord takes high, low or first, not \"" + text + "\"");
 }
 
-Options parse_options(const std::vector<std::string>& args) {
+Options parse_options(tvc::cli::Arguments& args) {
   Options o;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i], value;
-    const bool is_option = arg.starts_with("--") && arg.size() > 2;
-    const std::size_t equals = arg.find('=');
-    std::optional<std::string> inline_value;
-    if (is_option && equals != std::string::npos) inline_value = arg.substr(equals + 1), arg.resize(equals);
-    auto take_value = [&]() {
-      if (inline_value) return *inline_value;
-      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--help" || arg == "-h")
-      o.help = true;
+  while (args.next()) {
+    const std::string& arg = args.current();
+    if (!args.is_option())
+      o.files.push_back(arg);
     else if (arg == "--list")
       o.list = true;
     else if (arg == "--track")
-      o.selection.track = take_value();
+      o.selection.track = args.value();
     else if (arg == "--channel")
-      o.selection.channel = number_value(arg, take_value(), 1, 16) - 1;
+      o.selection.channel = number_value(arg, args.value(), 1, 16) - 1;
     else if (arg == "--chord")
-      o.chord = chord_value(take_value());
+      o.chord = chord_value(args.value());
     else if (arg == "--transpose")
-      o.transpose = number_value(arg, take_value(), -127, 127);
+      o.transpose = number_value(arg, args.value(), -127, 127);
     else if (arg == "--speed")
-      o.speed = number_value(arg, take_value(), 1.0, 10000.0);
-    else if (is_option || (arg.starts_with('-') && arg.size() > 1))
-      throw UsageError("unknown option " + arg);
+      o.speed = number_value(arg, args.value(), 1.0, 10000.0);
     else
-      o.files.push_back(arg);
+      args.reject();
   }
-  const std::size_t wanted = o.list ? 1 : 2;
-  if (!o.help && o.files.size() != wanted)
-    throw UsageError(o.list ? "--list takes one file" : "give the MIDI file to read and the melody file to write");
+  if (o.list) {
+    if (o.files.size() != 1) throw UsageError("--list takes one file");
+  } else {
+    if (o.files.size() == 1) o.files.push_back(tvc::cli::beside(o.files[0], ".melody.mid"));  // a drop onto the program
+    if (o.files.size() != 2) throw UsageError("give the MIDI file to read and the melody file to write");
+  }
   return o;
 }
 
@@ -228,25 +221,14 @@ int convert(const Options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Options options;
-  try {
-    options = parse_options(args);
-  } catch (const UsageError& e) {
-    err << "tvcmelody: " << e.what() << "\n" << kUsage;
-    return kExitUsage;
-  }
-  if (options.help) {
-    out << kUsage;
-    return kExitDone;
-  }
-  try {
-    return options.list ? list(options, out) : convert(options, out, err);
-  } catch (const SmfError& e) {
-    err << "tvcmelody: " << options.files[0] << ": " << e.what() << "\n";
-  } catch (const std::exception& e) {
-    err << "tvcmelody: " << e.what() << "\n";
-  }
-  return kExitFailed;
+  return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
+    const Options options = parse_options(arguments);
+    try {
+      options.list ? list(options, out) : convert(options, out, err);
+    } catch (const SmfError& e) {  // its message tells where in the file, not which file
+      throw std::runtime_error(options.files[0] + ": " + e.what());
+    }
+  });
 }
 
 }  // namespace tvcmelody

@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
+
 namespace tvcmelody {
 
-// Exit statuses: 0 done, 1 the input or output failed (nothing written), 2 the
-// command line is wrong.
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
+using tvc::cli::kExitDone;
 
-// args without the program name. Reports go to out, errors and warnings to err.
+// args without the program name. Reports go to out, errors and warnings to err; returns
+// the exit status (tvc::cli's).
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tvcmelody

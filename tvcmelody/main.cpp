@@ -1,7 +1,4 @@
-#include <iostream>
-
 #include "app.h"
+#include "cli.h"
 
-int main(int argc, char** argv) {
-  return tvcmelody::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-}
+int main(int argc, char** argv) { return tvc::cli::main(argc, argv, tvcmelody::run); }

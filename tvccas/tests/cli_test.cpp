@@ -124,7 +124,7 @@ TEST(TvccasCli, RefusesAListingItCannotRead) {
   const TempDir dir;
   const tvctest::RunResult run = test::run_tvccas(dir, {"missing.txt", "out.cas"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "tvccas: missing.txt: cannot read \"missing.txt\": No such file or directory\n");
+  EXPECT_EQ(run.err, "tvccas: cannot read \"missing.txt\": No such file or directory\n");
   EXPECT_TRUE(test::directory_names(dir.path()).empty());
 }
 
@@ -142,7 +142,7 @@ TEST(TvccasCli, LeavesNothingWhenTheOutputCannotBeWritten) {
   const tvctest::RunResult run = test::run_tvccas(dir, {"in.txt", "out.cas"}, true);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.rfind("tvccas: in.txt: cannot write \"out.cas\": ", 0), 0u)
+  EXPECT_EQ(run.err.rfind("tvccas: cannot write \"out.cas\": ", 0), 0u)
       << run.err;
   EXPECT_EQ(test::directory_names(dir.path()), std::vector<std::string>{"in.txt"});
 }
@@ -155,9 +155,9 @@ TEST(TvccasCli, UsageSaysWhatItConverts) {
   EXPECT_NE(help.out.find("not a general TVC BASIC tokeniser"), std::string::npos);
 
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {"in.txt"}, {"--bogus", "in.txt", "out.cas"}, {"in.txt", "out.bas"}}) {
+       {std::vector<std::string>{}, {"in.txt", "a.cas", "b.cas"}, {"--bogus", "in.txt", "out.cas"}, {"in.txt", "out.bas"}}) {
     const tvctest::RunResult run = test::run_tvccas(dir, arguments);
-    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Usage: tvccas"), std::string::npos) << run.err;
   }

@@ -86,7 +86,7 @@ TEST_P(TapeCliRefuses, WithUsageAndNoOutput) {
   const TempDir dir;
   write_file(dir.file("in.txt"), listing_of(158));
   const tvctest::RunResult run = test::run_tvccas(dir, c.arguments);
-  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind(std::string("tvccas: ") + c.message + "\n\nUsage: tvccas", 0), 0u) << run.err;
   EXPECT_EQ(test::directory_names(dir.path()), std::vector<std::string>{"in.txt"});

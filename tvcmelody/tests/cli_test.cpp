@@ -199,7 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{
             "OutputDirectoryMissing", {"song.mid", "no/melody.mid"}, 1, "tvcmelody: cannot write \"no/melody.mid\": No such file or directory", true},
         Failure{"NoArguments", {}, 2, "tvcmelody: give the MIDI file to read and the melody file to write"},
-        Failure{"OneFile", {"song.mid"}, 2, "tvcmelody: give the MIDI file to read and the melody file to write"},
+        Failure{"ThreeFiles",
+                {"song.mid", "melody.mid", "more.mid"},
+                2,
+                "tvcmelody: give the MIDI file to read and the melody file to write"},
         Failure{"UnknownOption", {"--loud", "song.mid", "melody.mid"}, 2, "tvcmelody: unknown option --loud"},
         Failure{"ChordRule",
                 {"--chord", "top", "song.mid", "melody.mid"},
@@ -239,7 +242,7 @@ TEST(Cli, HelpPrintsTheUsage) {
   TempDir dir;
   const ProgramRun r = tvcmelody(dir, {"--help"});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.out.rfind("usage: tvcmelody [options] song.mid melody.mid\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("usage: tvcmelody [options] song.mid [melody.mid]\n", 0), 0u) << r.out;
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ struct UsageCase {
   const char* arguments;
   int status;
   const char* out_start;
-  const char* err_end;  // the last line of standard error
+  const char* err_start;  // the first line of standard error
   friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -125,10 +125,10 @@ TEST_P(Usage, AnswersAndWritesNothing) {
   const auto run = tvcplay(GetParam().arguments);
   EXPECT_EQ(run.status, GetParam().status);
   EXPECT_EQ(run.out.rfind(GetParam().out_start, 0), 0u) << run.out;
-  const std::string err_end = GetParam().err_end;
-  EXPECT_TRUE(run.err.size() >= err_end.size() && run.err.ends_with(err_end)) << run.err;
+  const std::string err_start = GetParam().err_start;
+  EXPECT_EQ(run.err.rfind(err_start, 0), 0u) << run.err;
   if (GetParam().status != 0) {
-    EXPECT_EQ(run.err.rfind("Usage: tvcplay LISTING [WAV] [--svg SVG]\n", 0), 0u);
+    EXPECT_EQ(run.err.rfind(err_start + "\nUsage: tvcplay LISTING [WAV] [--svg SVG]\n", 0), 0u) << run.err;
   }
   EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
 }
@@ -136,14 +136,13 @@ TEST_P(Usage, AnswersAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Usage,
     testing::Values(UsageCase{"Help", "--help", 0, "Usage: tvcplay LISTING [WAV] [--svg SVG]\n", ""},
-                    UsageCase{"NoArguments", "", 1, "", "tvcplay: no listing given\n"},
-                    UsageCase{"NoOutput", "tvcsound.txt", 1, "", "tvcplay: nothing to write: give a WAV file, --svg SVG or both\n"},
-                    UsageCase{"UnknownOption", "tvcsound.txt a.wav --rate 8000", 1, "", "tvcplay: unknown option --rate\n"},
-                    UsageCase{"SvgWithoutName", "tvcsound.txt a.wav --svg", 1, "", "tvcplay: --svg needs a file name\n"},
-                    UsageCase{"TooMany", "tvcsound.txt a.wav b.wav", 1, "", "tvcplay: too many arguments: b.wav\n"},
-                    UsageCase{"OverTheListing", "tvcsound.txt ./tvcsound.txt", 1, "",
+                    UsageCase{"NoArguments", "", 2, "", "tvcplay: no listing given\n"},
+                    UsageCase{"UnknownOption", "tvcsound.txt a.wav --rate 8000", 2, "", "tvcplay: unknown option --rate\n"},
+                    UsageCase{"SvgWithoutName", "tvcsound.txt a.wav --svg", 2, "", "tvcplay: --svg needs a file name\n"},
+                    UsageCase{"TooMany", "tvcsound.txt a.wav b.wav", 2, "", "tvcplay: too many arguments: b.wav\n"},
+                    UsageCase{"OverTheListing", "tvcsound.txt ./tvcsound.txt", 2, "",
                               "tvcplay: \"./tvcsound.txt\" is the listing itself\n"},
-                    UsageCase{"SameOutputTwice", "tvcsound.txt a.out --svg a.out", 1, "",
+                    UsageCase{"SameOutputTwice", "tvcsound.txt a.out --svg a.out", 2, "",
                               "tvcplay: the WAV file and the SVG file are both \"a.out\"\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
