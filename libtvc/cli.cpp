@@ -49,14 +49,56 @@ int outcome(const Program& program, const std::vector<std::string>& args, std::o
   }
 }
 
-// Pushes out what out still holds, even after an earlier write failed, so that the reason
-// is the system's own. Returns "" when everything was written, else the reason.
-std::string flush_failure(std::ostream& out) {
-  errno = 0;
-  std::streambuf* buffer = out.rdbuf();
-  const bool pushed = buffer == nullptr || buffer->pubsync() == 0;
-  return pushed && !out.fail() ? "" : reason();
-}
+// Stands between a stream and its own buffer while the program runs: passes every write
+// straight on and keeps the system's reason for the first that fails, before later calls
+// (a file that does not exist yet) can change errno.
+class WriteWatch : public std::streambuf {
+ public:
+  explicit WriteWatch(std::ostream& stream) : stream_(stream), target_(stream.rdbuf()) { stream_.rdbuf(this); }
+  WriteWatch(const WriteWatch&) = delete;
+  WriteWatch& operator=(const WriteWatch&) = delete;
+  ~WriteWatch() override {
+    if (stream_.rdbuf() == this) stream_.rdbuf(target_);
+  }
+
+  // Pushes out what the buffer still holds and gives the stream its own buffer back,
+  // failed when a write failed. Returns "" when everything was written, else the reason.
+  std::string finish() {
+    const bool failed = sync() != 0 || stream_.fail();
+    stream_.rdbuf(target_);
+    if (!failed) return "";
+    stream_.setstate(std::ios::badbit);
+    return failure_.empty() ? "input/output error" : failure_;
+  }
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    errno = 0;
+    const std::streamsize put = target_ == nullptr ? 0 : target_->sputn(text, count);
+    if (put < count) keep_reason();
+    return put;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char one = traits_type::to_char_type(c);
+    return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+  }
+  int sync() override {
+    errno = 0;
+    if (target_ != nullptr && target_->pubsync() == 0) return 0;
+    keep_reason();
+    return -1;
+  }
+
+ private:
+  void keep_reason() {
+    if (failure_.empty()) failure_ = reason();
+  }
+
+  std::ostream& stream_;
+  std::streambuf* target_;
+  std::string failure_;
+};
 
 std::filesystem::path utf8_path(std::string_view name) { return std::u8string(name.begin(), name.end()); }
 
@@ -102,8 +144,9 @@ void Arguments::check_value_taken() const {
 
 int run_program(const Program& program, const std::vector<std::string>& args, std::ostream& out,
                 std::ostream& err, const std::function<void(Arguments&)>& body) {
+  WriteWatch watch(out);
   const int status = outcome(program, args, out, err, body);
-  const std::string failure = flush_failure(out);
+  const std::string failure = watch.finish();
   if (failure.empty()) return status;
   report(program, err, "standard output: cannot write: " + failure);
   return kExitFailed;

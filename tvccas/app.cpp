@@ -1,5 +1,5 @@
 // tvccas: a listing written by midi2tvc as a file the TVC loads.
-#include "app.h"
+#include "tvccas.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app.h"
+#include "tvccas.h"
 #include "cli.h"
 
 int main(int argc, char** argv) { return tvc::cli::main(argc, argv, tvccas::run); }

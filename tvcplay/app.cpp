@@ -1,5 +1,5 @@
 // tvcplay: renders a listing written by midi2tvc as the TVC would play it.
-#include "app.h"
+#include "tvcplay.h"
 
 #include <cstdio>
 #include <filesystem>
