@@ -214,7 +214,7 @@ struct EndToEnd {
   const char* name;
   const Companion* program;
   std::vector<std::string> args;
-  bool to_full_device;
+  const char* stdout_to;  // a shell redirection of standard output, or "" to capture it
   int status;
   std::string out;  // exactly, or its end when the report is long
   std::string err;
@@ -231,9 +231,7 @@ tvctest::RunResult run_binary(const tvctest::TempDir& dir, const EndToEnd& row) 
   run.input = "";
   run.program = row.program->binary;
   run.args = row.args;
-  if (row.to_full_device) {
-    run.launcher = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"};
-  }
+  if (*row.stdout_to != '\0') run.launcher = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + std::string(row.stdout_to)};
   return tvctest::run_program(run);
 }
 
@@ -256,7 +254,7 @@ TEST_P(CompanionBinaries, EndToEnd) {
   const tvctest::RunResult r = run_binary(dir, row);
   EXPECT_EQ(r.exit_status, row.status);
   EXPECT_TRUE(r.out.ends_with(row.out)) << r.out;
-  if (row.to_full_device) {
+  if (*row.stdout_to != '\0') {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(r.err.starts_with(row.err)) << r.err;
@@ -273,20 +271,22 @@ std::vector<EndToEnd> end_to_end_rows() {
   const Companion* p = &kTvcplay;
   const Companion* c = &kTvccas;
   return {
-      {"MelodyDrop", m, {"sub/song.mid"}, false, 0, "\nwrote sub/song.melody.mid\n", "", {"sub/song.melody.mid"}},
-      {"MelodyWrongCommandLine", m, {"song.mid", "--speed"}, false, 2, "", usage_error("tvcmelody", "--speed needs a value"), {}},
-      {"MelodyVersionToAFullDevice", m, {"--version"}, true, 1, "", report_lost("tvcmelody"), {}},
-      {"MelodyListToAFullDevice", m, {"--list", "song.mid"}, true, 1, "", report_lost("tvcmelody"), {}},
-      {"MelodyReportToAFullDevice", m, {"song.mid", "out.mid"}, true, 1, "", report_lost("tvcmelody"), {"out.mid"}},
-      {"PlayDrop", p, {"sub/tvcsound.txt"}, false, 0, "Wrote sub/tvcsound.wav\nWrote sub/tvcsound.svg\n", "",
+      {"MelodyDrop", m, {"sub/song.mid"}, "", 0, "\nwrote sub/song.melody.mid\n", "", {"sub/song.melody.mid"}},
+      {"MelodyWrongCommandLine", m, {"song.mid", "--speed"}, "", 2, "", usage_error("tvcmelody", "--speed needs a value"), {}},
+      {"MelodyVersionToAFullDevice", m, {"--version"}, ">/dev/full", 1, "", report_lost("tvcmelody"), {}},
+      {"MelodyListToAFullDevice", m, {"--list", "song.mid"}, ">/dev/full", 1, "", report_lost("tvcmelody"), {}},
+      {"MelodyReportToAFullDevice", m, {"song.mid", "out.mid"}, ">/dev/full", 1, "", report_lost("tvcmelody"), {"out.mid"}},
+      {"PlayDrop", p, {"sub/tvcsound.txt"}, "", 0, "Wrote sub/tvcsound.wav\nWrote sub/tvcsound.svg\n", "",
        {"sub/tvcsound.svg", "sub/tvcsound.wav"}},
-      {"PlayWrongCommandLine", p, {"--svg"}, false, 2, "", usage_error("tvcplay", "--svg needs a file name"), {}},
-      {"PlayHelpToAFullDevice", p, {"--help"}, true, 1, "", report_lost("tvcplay"), {}},
-      {"PlayReportToAFullDevice", p, {"--", "-tvcsound.txt", "out.wav"}, true, 1, "", report_lost("tvcplay"), {"out.wav"}},
-      {"CasDrop", c, {"sub/tvcsound.txt"}, false, 0, " bytes counted from address 0\n", "", {"sub/tvcsound.cas"}},
-      {"CasWrongCommandLine", c, {"tvcsound.txt", "out.bas"}, false, 2, "",
+      {"PlayWrongCommandLine", p, {"--svg"}, "", 2, "", usage_error("tvcplay", "--svg needs a file name"), {}},
+      {"PlayVersionToAClosedStdout", p, {"--version"}, ">&-", 1, "",
+       "tvcplay: standard output: cannot write: " + std::string(std::strerror(EBADF)) + "\n", {}},
+      {"PlayHelpToAFullDevice", p, {"--help"}, ">/dev/full", 1, "", report_lost("tvcplay"), {}},
+      {"PlayReportToAFullDevice", p, {"--", "-tvcsound.txt", "out.wav"}, ">/dev/full", 1, "", report_lost("tvcplay"), {"out.wav"}},
+      {"CasDrop", c, {"sub/tvcsound.txt"}, "", 0, " bytes counted from address 0\n", "", {"sub/tvcsound.cas"}},
+      {"CasWrongCommandLine", c, {"tvcsound.txt", "out.bas"}, "", 2, "",
        usage_error("tvccas", "the output must end in .cas or .wav"), {}},
-      {"CasReportToAFullDevice", c, {"tvcsound.txt", "out.wav"}, true, 1, "", report_lost("tvccas"), {"out.wav"}},
+      {"CasReportToAFullDevice", c, {"tvcsound.txt", "out.wav"}, ">/dev/full", 1, "", report_lost("tvccas"), {"out.wav"}},
   };
 }
 
