@@ -124,7 +124,7 @@ std::vector<Sound> listing_sounds(const tvc::Listing& listing) {
   double now = 0;
   for (std::size_t k = 0; k < listing.pairs.size(); ++k) {
     const tvc::Pair& p = listing.pairs[k];
-    const int units = tvc::pair_units(p.duration, k + 1 == listing.pairs.size());
+    const int units = tvc::pair_units(p.duration, tvc::place_of(k, listing.pairs.size()));
     sounds.push_back({p.pitch, now, now + units});
     now += units;
   }
