@@ -101,30 +101,41 @@ std::string hex_address(unsigned address) {
   return text;
 }
 
-void report_program(const std::string& output, const tvccas::Bytes& program) {
-  const unsigned last = tvccas::kProgramAddress + static_cast<unsigned>(program.size()) - 1;
+void report_program(const std::string& output, const tvc::Bytes& program) {
+  const unsigned last = tvc::kProgramAddress + static_cast<unsigned>(program.size()) - 1;
   std::cout << "Wrote " << output << ": a BASIC program of " << program.size() << " bytes\n"
-            << "Memory it needs: " << hex_address(tvccas::kProgramAddress) << " to "
+            << "Memory it needs: " << hex_address(tvc::kProgramAddress) << " to "
             << hex_address(last) << ", " << last + 1 << " bytes counted from address 0\n";
 }
 
-void report_tape(const std::string& name, const tvccas::Bytes& wav) {
+void report_tape(const std::string& name, const tvc::Bytes& wav) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", tvccas::wav_seconds(wav));
   std::cout << "Name on tape: \"" << name << "\"\n"
             << "Tape playing time: " << seconds << " s\n";
 }
 
+// Refused rather than written: the TVC would load it and stop at once with error 6.
+void check_program_fits(const tvc::Bytes& program) {
+  if (program.size() <= tvc::kMaxProgramBytes) return;
+  const unsigned last = tvc::kProgramAddress + static_cast<unsigned>(program.size()) - 1;
+  throw std::length_error("the program takes " + std::to_string(program.size()) + " bytes (" +
+                          hex_address(tvc::kProgramAddress) + " to " + hex_address(last) + "), more than the " +
+                          std::to_string(tvc::kMaxProgramBytes) +
+                          " that TVC BASIC runs on a TVC 64k: make the melody shorter (tvcmelody --bars)");
+}
+
 int convert(const Options& options) {
   const tvc::Listing listing = tvc::read_listing(options.listing);
-  const tvccas::Bytes program = tvccas::tokenise_program(listing);
+  const tvc::Bytes program = tvc::tokenise_program(listing);
+  check_program_fits(program);
   if (options.kind == Output::Cas) {
     tvc::write_whole_file(options.output, tvccas::cas_file(program, options.autorun));
     report_program(options.output, program);
     return 0;
   }
   const std::string name = options.name.value_or(tvccas::default_tape_name(options.output));
-  const tvccas::Bytes wav = tvccas::tape_wav(tvccas::tape_blocks(program, name, options.autorun));
+  const tvc::Bytes wav = tvccas::tape_wav(tvccas::tape_blocks(program, name, options.autorun));
   tvc::write_whole_file(options.output, wav);
   report_program(options.output, program);
   report_tape(name, wav);

@@ -95,8 +95,8 @@ class Fitter {
     if (pieces > 1) report_split(tone, start_units, end_units, pieces);
   }
 
-  // rest_tick: where the rest begins in the source.
-  void rest(std::uint64_t rest_tick, double end_units) {
+  // next_tick: where the note after the rest begins in the source.
+  void rest(std::uint64_t next_tick, double end_units) {
     const double remaining = end_units - clock_.units();
     const double error_if_left_out = std::abs(remaining);
     if (remaining <= tvc::pair_units(kMaxGapI) + 0.5) {
@@ -116,7 +116,7 @@ class Fitter {
       const int i = clock_.nearest(begin + remaining * p / pieces, kMaxNoteI, false);
       clock_.play(i, false);
       fit_.groups.push_back({kRestNote, ticks_for(i, kMaxDurationTicks), 0});
-      fit_.group_ticks.push_back(rest_tick);
+      fit_.group_ticks.push_back(next_tick);
       ++fit_.rest_groups;
     }
   }
@@ -168,7 +168,7 @@ Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed
     const Tone& t = tones[k];
     const bool last = k + 1 == tones.size();
     fitter.note(t, units_at(t.start), units_at(t.end), last);
-    if (!last && t.end < tones[k + 1].start) fitter.rest(t.end, units_at(tones[k + 1].start));
+    if (!last && t.end < tones[k + 1].start) fitter.rest(tones[k + 1].start, units_at(tones[k + 1].start));
   }
   fit.source_seconds = units_at(tones.back().end) * tvc::kUnitSeconds;
   fit.tvc_units = fitter.units();

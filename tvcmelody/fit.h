@@ -31,7 +31,7 @@ inline constexpr std::uint8_t kRestNote = 0;
 
 struct Fit {
   std::vector<tvc::midi::MelodyNote> groups;
-  std::vector<std::uint64_t> group_ticks;  // where each group begins in the source
+  std::vector<std::uint64_t> group_ticks;  // of each group's note in the source; of a rest group, the next note's
   int notes_split = 0;         // long notes played as repeated notes
   int pieces_added = 0;        // the repeated notes added by splitting
   int rest_groups = 0;         // groups that play a long rest
