@@ -354,9 +354,9 @@ void check_track_count(const Header& h, std::size_t end, Smf& smf) {
   if (h.format == 0 && found > 1)
     throw SmfError(h.tracks_at, "expected one track in a format 0 file, found " + std::to_string(found));
   if (found != static_cast<std::size_t>(h.tracks))
-    smf.warnings.push_back({h.tracks_at, "the header gives " + std::to_string(h.tracks) + " tracks, but the file holds " +
-                                             std::to_string(found) + " track chunks: all " + std::to_string(found) +
-                                             " are read"});
+    smf.warnings.push_back({h.tracks_at, "the header gives " + std::to_string(h.tracks) +
+                                             (h.tracks == 1 ? " track" : " tracks") + ", but the file holds " +
+                                             std::to_string(found) + ": every track chunk it holds is read"});
 }
 
 // The ticks of a quarter note at the file's first tempo, for counting bars in SMPTE time.

@@ -280,6 +280,19 @@ TEST(MetreTest, BarsAndBeatsAcrossTimeSignatures) {
   EXPECT_EQ(Metre(kDiv, {{960, 2, 4}}).at(960), "bar 2 beat 1");
 }
 
+// --bars counts as the change log does: each bar starts where at() says "beat 1".
+TEST(MetreTest, BarStartsAndBarsAgreeWithTheBarsOfAt) {
+  const Metre metre(kDiv, {{0, 3, 4}, {2880, 6, 8}, {2880 + 1440 + 720, 5, 16}});
+  for (std::uint64_t bar = 1; bar <= 12; ++bar) {
+    const std::uint64_t start = metre.bar_start(bar);
+    EXPECT_EQ(metre.at(start), "bar " + std::to_string(bar) + " beat 1");
+    EXPECT_EQ(metre.bar_at(start), bar);
+    EXPECT_EQ(metre.bar_at(metre.bar_start(bar + 1) - 1), bar);
+  }
+  EXPECT_EQ(metre.bar_start(3), 2880u);
+  EXPECT_EQ(metre.bar_start(5), 2880u + 1440 + 720);  // the 6/8 bar cut short by the 5/16
+}
+
 class PartChoice : public testing::Test {
  protected:
   PartChoice()
