@@ -251,12 +251,14 @@ int convert(const Options& o, std::ostream& out, std::ostream& err) {
     if (section->cut_short)
       err << "warning: --bars " << o.bars->first << "-" << o.bars->last << ": the song ends in bar "
           << section->bars.last << "; taken to its end\n";
-    out << "bars: " << section->bars.first << " to " << section->bars.last << ", " << section->part.notes.size()
-        << " notes\n";
+    out << "bars: " << section->bars.first << " to " << section->bars.last << ", "
+        << plural(static_cast<int>(section->part.notes.size()), "note", "notes") << "\n";
   }
   const Part& part = section ? section->part : chosen;
   std::vector<Change> changes;
-  const Outcome r = convert_part(part, o, smf.division, tempo, changes);
+  Outcome r = convert_part(part, o, smf.division, tempo, changes);
+  // The silence left out is that from the first bar taken, not from the song's start.
+  if (section) r.fit.leading_seconds -= tempo.seconds(metre.bar_start(section->bars.first)) * 100 / o.speed;
   print_changes(std::move(changes), metre, out);
   print_summary(r, o, out);
   print_listing_size(r.fit, metre, section ? section->bars.first : 1, out, err);
