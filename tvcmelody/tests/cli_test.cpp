@@ -303,7 +303,7 @@ TEST(Cli, BarsTakeASectionCountedAsTheChangeLogCountsThem) {
   EXPECT_NE(r.out.find("time: 0:01.20 in the source, 0:01.21 on the TVC\n"), std::string::npos) << r.out;
   // Bar 3 begins with the D5 that starts in bar 2: left out, and the silence counted from bar 3.
   const ProgramRun last_bar = tvcmelody(dir, {"--bars", "3-3", "song.mid", "melody.mid"});
-  EXPECT_NE(last_bar.out.find("bars: 3 to 3, 1 notes\n"), std::string::npos) << last_bar.out;
+  EXPECT_NE(last_bar.out.find("bars: 3 to 3, 1 note\n"), std::string::npos) << last_bar.out;
   EXPECT_NE(last_bar.out.find("; the 0:00.80 before the first note left out\n"), std::string::npos) << last_bar.out;
   const ProgramRun to_the_end = tvcmelody(dir, {"--bars", "2-9", "song.mid", "melody.mid"});
   EXPECT_EQ(to_the_end.exit_status, 0);
