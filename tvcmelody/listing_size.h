@@ -10,8 +10,8 @@
 namespace tvcmelody {
 
 struct ListingSize {
-  int groups = 0;               // the melody's note groups
-  int groups_listed = 0;        // what midi2tvc lists of them: at most its first kMaxGroups
+  int groups = 0;         // the melody's note groups
+  int groups_listed = 0;  // what midi2tvc lists of them: at most its first kMaxGroups
   int data_lines = 0;
   int last_line_number = 0;     // of the line that holds the end pair
   std::size_t characters = 0;   // of the whole file, CR LF included

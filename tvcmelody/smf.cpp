@@ -196,8 +196,9 @@ Track read_track(const Bytes& bytes, std::size_t begin, std::size_t end, std::ve
     try {
       read_event(in, r);
     } catch (const CutOff&) {
-      warnings.push_back({event_at, "the track chunk ends inside this event, and the track has no end-of-track "
-                                    "event: it ends before the event"});
+      warnings.push_back({event_at,
+                          "the track chunk ends inside this event, and the track has no end-of-track "
+                          "event: it ends before the event"});
       r.tick = tick_before;
       r.track.end_tick = r.tick;
       return r.track;
@@ -272,7 +273,8 @@ std::uint32_t le32(const Bytes& bytes, std::size_t at) {
 }
 
 bool has_tag(const Bytes& bytes, std::size_t at, std::string_view tag) {
-  return bytes.size() >= at + tag.size() && std::equal(tag.begin(), tag.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes.size() >= at + tag.size() &&
+         std::equal(tag.begin(), tag.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 // Where the MIDI file stands among the bytes: [begin, end).
@@ -302,7 +304,8 @@ Extent rmid_data(const Bytes& bytes, std::vector<SmfWarning>& warnings) {
 Extent midi_file_within(const Bytes& bytes, std::vector<SmfWarning>& warnings) {
   if (has_tag(bytes, 0, "RIFF") && has_tag(bytes, 8, "RMID")) return rmid_data(bytes, warnings);
   if (!has_tag(bytes, 0, "MThd") && !bytes.empty() && bytes[0] == 0 && has_tag(bytes, kMacBinaryHeader, "MThd")) {
-    warnings.push_back({kMacBinaryHeader, "a 128-byte MacBinary header stands before the MIDI file: it is read from here"});
+    warnings.push_back(
+        {kMacBinaryHeader, "a 128-byte MacBinary header stands before the MIDI file: it is read from here"});
     const std::uint32_t data_fork = be32(bytes, kMacBinaryDataLength);
     const bool fork_fits = data_fork >= 14 && data_fork <= bytes.size() - kMacBinaryHeader;
     return {kMacBinaryHeader, fork_fits ? kMacBinaryHeader + data_fork : bytes.size()};
@@ -310,7 +313,12 @@ Extent midi_file_within(const Bytes& bytes, std::vector<SmfWarning>& warnings) {
   return {0, bytes.size()};
 }
 
+void leave_out_the_rest(std::size_t at, std::size_t end, Smf& smf) {
+  smf.warnings.push_back({at, std::to_string(end - at) + " bytes after the last chunk, not a chunk: left out"});
+}
+
 // The chunks after the header up to `end`: the track chunks read, the others skipped.
+// After the first track chunk, what is not a whole chunk ends the file.
 void read_chunks(const Bytes& bytes, Cursor& in, std::size_t end, Smf& smf) {
   while (!in.at_end()) {
     const std::string expected = "track chunk " + std::to_string(smf.tracks.size() + 1);
@@ -324,20 +332,16 @@ void read_chunks(const Bytes& bytes, Cursor& in, std::size_t end, Smf& smf) {
       length = in.be(4, "the length of the chunk");
     } catch (const SmfError&) {
       if (smf.tracks.empty()) throw;
-      smf.warnings.push_back({tag_at, std::to_string(end - tag_at) + " bytes after the last chunk, not a chunk: left out"});
-      return;
+      return leave_out_the_rest(tag_at, end, smf);
     }
     const std::size_t length_at = tag_at + 4;
     const std::size_t begin = in.pos();
     std::size_t size = length;
     if (length > end - begin) {
-      const std::string past = "a chunk of " + std::to_string(length) + " bytes, but the file ends after " +
-                               std::to_string(end - begin);
+      const std::string past =
+          "a chunk of " + std::to_string(length) + " bytes, but the file ends after " + std::to_string(end - begin);
       if (tag != "MTrk" && smf.tracks.empty()) throw SmfError(length_at, "expected " + past);
-      if (tag != "MTrk") {
-        smf.warnings.push_back({tag_at, std::to_string(end - tag_at) + " bytes after the last chunk, not a chunk: left out"});
-        return;
-      }
+      if (tag != "MTrk") return leave_out_the_rest(tag_at, end, smf);
       smf.warnings.push_back({length_at, "the length gives " + past + ": the track is read to the end of the file"});
       size = end - begin;
     }

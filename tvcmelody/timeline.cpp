@@ -56,8 +56,8 @@ TempoMap::TempoMap(int division, std::vector<TempoChange> changes) {
 TempoMap::TempoMap(double ticks_per_second) : spans_{{0, 0.0, 1.0 / ticks_per_second}} {}
 
 double TempoMap::seconds(std::uint64_t tick) const {
-  auto after = std::upper_bound(spans_.begin(), spans_.end(), tick,
-                                [](std::uint64_t t, const Span& s) { return t < s.tick; });
+  auto after =
+      std::upper_bound(spans_.begin(), spans_.end(), tick, [](std::uint64_t t, const Span& s) { return t < s.tick; });
   const Span& span = *(after - 1);
   return span.start_seconds + static_cast<double>(tick - span.tick) * span.seconds_per_tick;
 }
@@ -107,7 +107,8 @@ std::uint64_t Metre::bar_start(std::uint64_t bar) const {
                                 [](std::uint64_t b, const Span& s) { return b < s.first_bar; });
   const Span& span = *(after - 1);
   const double bar_ticks = beat_ticks(division_, span.signature) * span.signature.numerator;
-  return span.signature.tick + static_cast<std::uint64_t>(std::llround(static_cast<double>(index - span.first_bar) * bar_ticks));
+  return span.signature.tick +
+         static_cast<std::uint64_t>(std::llround(static_cast<double>(index - span.first_bar) * bar_ticks));
 }
 
 std::vector<TempoChange> tempo_changes(const Smf& smf, std::size_t track) {

@@ -72,8 +72,10 @@ Song awkward_song() {
     now = e.end + lead_in;
     song.onsets.push_back(seconds_of(e.start + lead_in, change_tick + lead_in));
   }
-  const TrackWriter tempo =
-      TrackWriter().tempo(0, kSlowTempo).tempo(static_cast<std::uint32_t>(change_tick + lead_in), kFastTempo).end_of_track();
+  const TrackWriter tempo = TrackWriter()
+                                .tempo(0, kSlowTempo)
+                                .tempo(static_cast<std::uint32_t>(change_tick + lead_in), kFastTempo)
+                                .end_of_track();
   song.file = tvc::midi::smf(1, kDivision, {tempo, melody.end_of_track()});
   return song;
 }
