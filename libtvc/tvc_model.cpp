@@ -1,5 +1,6 @@
 #include "tvc_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tvc {
@@ -16,21 +17,22 @@ int pitch_for_note(int midi_note) {
   return static_cast<int>(std::lround(4096.0 - kToneClockHz / f));
 }
 
-std::vector<Segment> pair_segments(int pitch, int duration, bool last_pair) {
+std::vector<Segment> pair_segments(int pitch, int duration, PairPlace place) {
   std::vector<Segment> segments;
   for (std::size_t k = 0; k < kPlayerStatements.size(); ++k) {
     const PlayerStatement& s = kPlayerStatements[k];
     const int d = s.takes_pair_duration ? duration : s.duration;
-    const bool followed = !(last_pair && k + 1 == kPlayerStatements.size());
-    const int units = d == 0 ? 0 : (followed ? d - 1 : d);
+    const bool followed = !(place.last && k + 1 == kPlayerStatements.size());
+    int units = d == 0 ? 0 : (followed ? d - 1 : d);
+    if (place.first && k == 0) units = std::max(0, units - 1);
     segments.push_back({pitch, s.volume, units});
   }
   return segments;
 }
 
-int pair_units(int duration, bool last_pair) {
+int pair_units(int duration, PairPlace place) {
   int total = 0;
-  for (const Segment& s : pair_segments(kRestPitch, duration, last_pair)) total += s.units;
+  for (const Segment& s : pair_segments(kRestPitch, duration, place)) total += s.units;
   return total;
 }
 

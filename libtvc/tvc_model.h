@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 namespace tvc {
@@ -50,13 +51,24 @@ struct Segment {
   int units;
 };
 
+// Where a pair stands in the run of the listing's pairs.
+struct PairPlace {
+  bool first = false;  // the first pair the player plays
+  bool last = false;   // the final pair before the end pair -1,-1
+};
+inline PairPlace place_of(std::size_t index, std::size_t count) { return {index == 0, index + 1 == count}; }
+
 // What one DATA pair (G, I) sounds like. With the queued "SOUND;" form a statement
 // that another follows sounds DURATION - 1 units, the last statement of the whole
 // listing its whole DURATION, and DURATION 0 silences at once. So a pair with I >= 3
 // is 1 unit at volume 4, 1 at volume 6 and I - 1 at volume 8; a pair never takes
-// less than 2 units. last_pair: this is the final pair before the end pair -1,-1.
-std::vector<Segment> pair_segments(int pitch, int duration, bool last_pair);
+// less than 2 units.
+// The first pair is the exception: nothing plays before it, so its first SOUND starts
+// at once, between two video interrupts, and its first unit ends at the next
+// interrupt. Measured on BASIC 1.2, a first pair of I = 4 takes 4.16 units: the
+// fraction is left out, and the first statement of the run counts one unit less.
+std::vector<Segment> pair_segments(int pitch, int duration, PairPlace place);
 // The time a pair takes, in units: the sum of its segments.
-int pair_units(int duration, bool last_pair = false);
+int pair_units(int duration, PairPlace place = {});
 
 }  // namespace tvc

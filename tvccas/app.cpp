@@ -102,23 +102,35 @@ std::string hex_address(unsigned address) {
   return text;
 }
 
-void report_program(const std::string& output, const tvccas::Bytes& program, std::ostream& out) {
-  const unsigned last = tvccas::kProgramAddress + static_cast<unsigned>(program.size()) - 1;
+void report_program(const std::string& output, const tvc::Bytes& program, std::ostream& out) {
+  const unsigned last = tvc::kProgramAddress + static_cast<unsigned>(program.size()) - 1;
   out << "Wrote " << output << ": a BASIC program of " << program.size() << " bytes\n"
-      << "Memory it needs: " << hex_address(tvccas::kProgramAddress) << " to " << hex_address(last) << ", "
+      << "Memory it needs: " << hex_address(tvc::kProgramAddress) << " to " << hex_address(last) << ", "
       << last + 1 << " bytes counted from address 0\n";
 }
 
-void report_tape(const std::string& name, const tvccas::Bytes& wav, std::ostream& out) {
+void report_tape(const std::string& name, const tvc::Bytes& wav, std::ostream& out) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", tvccas::wav_seconds(wav));
   out << "Name on tape: \"" << name << "\"\n"
       << "Tape playing time: " << seconds << " s\n";
 }
 
-tvccas::Bytes program_of(const std::string& path) {
+// Refused rather than written: the TVC would load it and stop at once with error 6.
+void check_program_fits(const tvc::Bytes& program) {
+  if (program.size() <= tvc::kMaxProgramBytes) return;
+  const unsigned last = tvc::kProgramAddress + static_cast<unsigned>(program.size()) - 1;
+  throw std::length_error("the program takes " + std::to_string(program.size()) + " bytes (" +
+                          hex_address(tvc::kProgramAddress) + " to " + hex_address(last) + "), more than the " +
+                          std::to_string(tvc::kMaxProgramBytes) +
+                          " that TVC BASIC runs on a TVC 64k: make the melody shorter (tvcmelody --bars)");
+}
+
+tvc::Bytes program_of(const std::string& path) {
   try {
-    return tvccas::tokenise_program(tvc::read_listing(path));
+    tvc::Bytes program = tvc::tokenise_program(tvc::read_listing(path));
+    check_program_fits(program);
+    return program;
   } catch (const tvc::ListingError& e) {
     throw tvc::in_listing(path, e);
   } catch (const std::length_error& e) {  // the program is too long for the TVC
@@ -127,14 +139,14 @@ tvccas::Bytes program_of(const std::string& path) {
 }
 
 void convert(const Options& options, std::ostream& out) {
-  const tvccas::Bytes program = program_of(options.listing);
+  const tvc::Bytes program = program_of(options.listing);
   if (options.kind == Output::Cas) {
     tvc::write_whole_file(options.output, tvccas::cas_file(program, options.autorun));
     report_program(options.output, program, out);
     return;
   }
   const std::string name = options.name.value_or(tvccas::default_tape_name(options.output));
-  const tvccas::Bytes wav = tvccas::tape_wav(tvccas::tape_blocks(program, name, options.autorun));
+  const tvc::Bytes wav = tvccas::tape_wav(tvccas::tape_blocks(program, name, options.autorun));
   tvc::write_whole_file(options.output, wav);
   report_program(options.output, program, out);
   report_tape(name, wav, out);

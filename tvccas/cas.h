@@ -6,6 +6,8 @@
 
 namespace tvccas {
 
+using tvc::Bytes;
+
 inline constexpr std::size_t kFileHeaderBytes = 128;
 inline constexpr std::size_t kProgramHeaderBytes = 16;
 inline constexpr std::size_t kCasHeaderBytes = kFileHeaderBytes + kProgramHeaderBytes;

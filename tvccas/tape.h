@@ -10,6 +10,8 @@
 
 namespace tvccas {
 
+using tvc::Bytes;
+
 inline constexpr std::size_t kMaxTapeName = 16;
 
 // The ROM's 16-bit block checksum, fed one byte at a time, least significant bit first.

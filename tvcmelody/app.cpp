@@ -18,8 +18,10 @@
 #include "melody.h"
 #include "output_file.h"
 #include "parts.h"
+#include "section.h"
 #include "smf.h"
 #include "timeline.h"
+#include "tokenise.h"
 #include "tvc_model.h"
 
 namespace tvcmelody {
@@ -37,6 +39,7 @@ constexpr const char* kUsage =
     "  --chord high|low|first   which note of a chord stays (default high)\n"
     "  --transpose N       move by N semitones (default: the octaves that fit the TVC best)\n"
     "  --speed PERCENT     play at this speed (default 100)\n"
+    "  --bars FROM-TO      take only these bars (counted from 1 as --list counts them)\n"
     "  --help, --version   show this text, or the version\n";
 
 constexpr tvc::cli::Program kProgram{"tvcmelody", kUsage};
@@ -49,6 +52,7 @@ struct Options {
   ChordRule chord = ChordRule::high;
   std::optional<int> transpose;
   double speed = 100;
+  std::optional<BarRange> bars;
   std::vector<std::string> files;
 };
 
@@ -81,6 +85,11 @@ ChordRule chord_value(const std::string& text) {
   throw UsageError("--chord takes high, low or first, not \"" + text + "\"");
 }
 
+BarRange bars_value(const std::string& text) {
+  if (const std::optional<BarRange> bars = parse_bar_range(text)) return *bars;
+  throw UsageError("--bars takes FROM-TO, bar numbers from 1 with FROM not after TO, not \"" + text + "\"");
+}
+
 Options parse_options(tvc::cli::Arguments& args) {
   Options o;
   while (args.next()) {
@@ -99,6 +108,8 @@ Options parse_options(tvc::cli::Arguments& args) {
       o.transpose = number_value(arg, args.value(), -127, 127);
     else if (arg == "--speed")
       o.speed = number_value(arg, args.value(), 1.0, 10000.0);
+    else if (arg == "--bars")
+      o.bars = bars_value(args.value());
     else
       args.reject();
   }
@@ -183,36 +194,67 @@ void print_summary(const Outcome& r, const Options& o, std::ostream& out) {
   out << "\n";
 }
 
-void print_listing_size(const Fit& fit, std::ostream& out, std::ostream& err) {
+// first_bar: where the melody's bars begin, 1 or that of --bars.
+void print_listing_size(const Fit& fit, const Metre& metre, std::uint64_t first_bar, std::ostream& out,
+                        std::ostream& err) {
   const ListingSize size = estimate_listing(fit.groups);
-  out << "listing: about " << size.characters << " characters, data lines " << tvc::kFirstDataLine << " to "
-      << size.last_line_number << ", about " << size.basic_bytes << " bytes in the TVC's memory\n";
-  if (size.last_line_number > tvc::kMaxLineNumber)
+  out << "listing: " << size.characters << " characters, data lines " << tvc::kFirstDataLine << " to "
+      << size.last_line_number << ", a program of " << size.basic_bytes << " bytes in the TVC's memory\n";
+  if (size.groups > size.groups_listed)
+    err << "warning: " << size.groups << " note groups, more than midi2tvc lists: it writes the first "
+        << size.groups_listed << ", and the listing above is theirs\n";
+  if (size.past_last_line())
     err << "warning: the listing's data lines would run to " << size.last_line_number << ", past TVC BASIC's last line "
         << tvc::kMaxLineNumber << ": the TVC cannot load it whole\n";
-  if (size.basic_bytes > kBasicMemoryBytes)
-    err << "warning: the program would take about " << size.basic_bytes << " bytes, more than the about "
-        << kBasicMemoryBytes << " a TVC 64k leaves for BASIC\n";
+  if (size.past_memory())
+    err << "warning: the program would take " << size.basic_bytes << " bytes, more than the " << tvc::kMaxProgramBytes
+        << " that TVC BASIC runs on a TVC 64k\n";
+  const std::optional<std::uint64_t> last = last_bar_that_fits(fit, metre, first_bar);
+  if (!last) return;
+  if (*last < first_bar)
+    err << "warning: not even bar " << first_bar << " fits whole\n";
+  else
+    err << "warning: the melody fits up to bar " << *last << ": run again with --bars " << first_bar << "-" << *last
+        << "\n";
 }
 
-int list(const Options& o, std::ostream& out) {
-  const Smf smf = read_smf(o.files[0]);
+// The file, and a warning for each defect read past.
+Smf read_song(const std::string& path, std::ostream& err) {
+  Smf smf = read_smf(path);
+  for (const SmfWarning& w : smf.warnings) err << "warning: " << w.text() << "\n";
+  return smf;
+}
+
+int list(const Options& o, std::ostream& out, std::ostream& err) {
+  const Smf smf = read_song(o.files[0], err);
   print_catalogue(o.files[0], smf, collect_parts(smf), out);
   return kExitDone;
 }
 
 int convert(const Options& o, std::ostream& out, std::ostream& err) {
-  const Smf smf = read_smf(o.files[0]);
+  const Smf smf = read_song(o.files[0], err);
   const std::vector<Part> parts = collect_parts(smf);
-  const Part& part = choose_part(smf, parts, o.selection);
-  print_choice(smf, part, o, out, err);
-  const TempoMap tempo(smf.division, tempo_changes(smf, part.track));
+  const Part& chosen = choose_part(smf, parts, o.selection);
+  print_choice(smf, chosen, o, out, err);
+  const TempoMap tempo = tempo_map(smf, chosen.track);
+  const Metre metre(smf.division, time_signatures(smf, chosen.track));
+  std::optional<Section> section;
+  if (o.bars) {
+    section = section_of(chosen, *o.bars, song_bars(smf, metre), metre);
+    if (section->cut_short)
+      err << "warning: --bars " << o.bars->first << "-" << o.bars->last << ": the song ends in bar "
+          << section->bars.last << "; taken to its end\n";
+    out << "bars: " << section->bars.first << " to " << section->bars.last << ", "
+        << plural(static_cast<int>(section->part.notes.size()), "note", "notes") << "\n";
+  }
+  const Part& part = section ? section->part : chosen;
   std::vector<Change> changes;
-  const Outcome r = convert_part(part, o, smf.division, tempo, changes);
-  const Metre metre(smf.division, time_signatures(smf, part.track));
+  Outcome r = convert_part(part, o, smf.division, tempo, changes);
+  // The silence left out is that from the first bar taken, not from the song's start.
+  if (section) r.fit.leading_seconds -= tempo.seconds(metre.bar_start(section->bars.first)) * 100 / o.speed;
   print_changes(std::move(changes), metre, out);
   print_summary(r, o, out);
-  print_listing_size(r.fit, out, err);
+  print_listing_size(r.fit, metre, section ? section->bars.first : 1, out, err);
   tvc::write_whole_file(o.files[1], melody_bytes(r.fit));
   out << "wrote " << o.files[1] << "\n";
   return kExitDone;
@@ -224,7 +266,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
     const Options options = parse_options(arguments);
     try {
-      options.list ? list(options, out) : convert(options, out, err);
+      options.list ? list(options, out, err) : convert(options, out, err);
     } catch (const SmfError& e) {  // its message tells where in the file, not which file
       throw std::runtime_error(options.files[0] + ": " + e.what());
     }

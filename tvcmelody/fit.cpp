@@ -15,7 +15,11 @@ namespace {
 constexpr int kMaxNoteI = kMaxDurationTicks / 5;
 constexpr int kMaxGapI = kMaxGapTicks / 5;
 
-std::uint8_t ticks_for(int i, int max_ticks) { return static_cast<std::uint8_t>(std::min(5 * i + 4, max_ticks)); }
+// The first pair lasts I units on the TVC, every later one I + 1: the file's note
+// lasts 5 I ticks for the first, 5 I + 4 for the others.
+std::uint8_t ticks_for(int i, int max_ticks, bool first_pair = false) {
+  return static_cast<std::uint8_t>(std::min(5 * i + (first_pair ? 0 : 4), max_ticks));
+}
 
 std::string seconds_text(double s) {
   char text[32];
@@ -27,12 +31,13 @@ std::string seconds_text(double s) {
 class PairClock {
  public:
   PairClock() {
-    for (int i = 0; i <= kMaxNoteI; ++i) {
-      units_of_[0][i] = tvc::pair_units(i, false);
-      units_of_[1][i] = tvc::pair_units(i, true);
-    }
+    for (int first = 0; first < 2; ++first)
+      for (int last = 0; last < 2; ++last)
+        for (int i = 0; i <= kMaxNoteI; ++i) units_of_[first][last][i] = tvc::pair_units(i, {first == 1, last == 1});
   }
   int units() const { return units_; }
+  // The next pair is the first the player plays: it starts between two interrupts.
+  bool before_first() const { return pairs_ == 0; }
   // The I from 0 to max_i after which the total stands nearest to target; the smaller
   // among equals. DURATION 0 and 1 take the same shortest time, but DURATION 0 silences
   // the pair's loudest part at once: it is kept for what is shorter than that time by
@@ -49,14 +54,20 @@ class PairClock {
     return best;
   }
   double error_after(int i, bool last, double target) const { return std::abs(units_ + units_of(i, last) - target); }
-  void play(int i, bool last) { units_ += units_of(i, last); }
+  void play(int i, bool last) {
+    units_ += units_of(i, last);
+    ++pairs_;
+  }
 
  private:
-  // tvc::pair_units, looked up: it is asked for every I of every pair.
-  int units_of(int i, bool last) const { return units_of_[last ? 1 : 0][static_cast<std::size_t>(i)]; }
+  // tvc::pair_units of the next pair, looked up: it is asked for every I of every pair.
+  int units_of(int i, bool last) const {
+    return units_of_[before_first() ? 1 : 0][last ? 1 : 0][static_cast<std::size_t>(i)];
+  }
 
   int units_ = 0;
-  std::array<std::array<int, kMaxNoteI + 1>, 2> units_of_{};
+  long long pairs_ = 0;
+  std::array<std::array<std::array<int, kMaxNoteI + 1>, 2>, 2> units_of_{};
 };
 
 // Pieces of at most max_units each that fill remaining units; one when it about fits.
@@ -74,15 +85,18 @@ class Fitter {
     const int begin = clock_.units();
     for (int p = 1; p <= pieces; ++p) {
       const bool last = last_tone && p == pieces;
+      const bool first = clock_.before_first();
       const int i = clock_.nearest(begin + remaining * p / pieces, kMaxNoteI, last);
       clock_.play(i, last);
-      fit_.groups.push_back({static_cast<std::uint8_t>(tone.key), ticks_for(i, kMaxDurationTicks), 0});
+      fit_.groups.push_back({static_cast<std::uint8_t>(tone.key), ticks_for(i, kMaxDurationTicks, first), 0});
+      fit_.group_ticks.push_back(tone.start);
       if (i == 0) report_zero(tone, start_units, end_units);
     }
     if (pieces > 1) report_split(tone, start_units, end_units, pieces);
   }
 
-  void rest(double end_units) {
+  // next_tick: where the note after the rest begins in the source.
+  void rest(std::uint64_t next_tick, double end_units) {
     const double remaining = end_units - clock_.units();
     const double error_if_left_out = std::abs(remaining);
     if (remaining <= tvc::pair_units(kMaxGapI) + 0.5) {
@@ -102,6 +116,7 @@ class Fitter {
       const int i = clock_.nearest(begin + remaining * p / pieces, kMaxNoteI, false);
       clock_.play(i, false);
       fit_.groups.push_back({kRestNote, ticks_for(i, kMaxDurationTicks), 0});
+      fit_.group_ticks.push_back(next_tick);
       ++fit_.rest_groups;
     }
   }
@@ -153,7 +168,7 @@ Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed
     const Tone& t = tones[k];
     const bool last = k + 1 == tones.size();
     fitter.note(t, units_at(t.start), units_at(t.end), last);
-    if (!last && t.end < tones[k + 1].start) fitter.rest(units_at(tones[k + 1].start));
+    if (!last && t.end < tones[k + 1].start) fitter.rest(tones[k + 1].start, units_at(tones[k + 1].start));
   }
   fit.source_seconds = units_at(tones.back().end) * tvc::kUnitSeconds;
   fit.tvc_units = fitter.units();

@@ -6,7 +6,8 @@
 // makes one tick a fifth of tvc::kUnitSeconds, so a MIDI player plays it at the
 // TVC's speed. The ticks below a multiple of 5 are free, since midi2tvc drops them;
 // they are set to 4 where the form allows, so that the file's note lasts 5 I + 4 ticks
-// where the TVC's pair lasts I + 1 units (5 I + 5 ticks).
+// where the TVC's pair lasts I + 1 units (5 I + 5 ticks). The first pair lasts I units
+// on the TVC (tvc::pair_units), and its note 5 I ticks.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ inline constexpr std::uint8_t kRestNote = 0;
 
 struct Fit {
   std::vector<tvc::midi::MelodyNote> groups;
+  std::vector<std::uint64_t> group_ticks;  // of each group's note in the source; of a rest group, the next note's
   int notes_split = 0;         // long notes played as repeated notes
   int pieces_added = 0;        // the repeated notes added by splitting
   int rest_groups = 0;         // groups that play a long rest
@@ -43,8 +45,9 @@ struct Fit {
 
 // The DATA pairs' durations from the absolute times of the tones, scaled by 100 /
 // speed_percent. Each pair's I is chosen so that the running total of the pairs'
-// units (tvc::pair_units) stays nearest to the source's time at that point: the
-// rounding error of one pair is carried into the next, and a long song does not drift.
+// units (tvc::pair_units, the first pair a unit shorter than the others) stays nearest
+// to the source's time at that point, counted from the first note's onset: the rounding
+// error of one pair is carried into the next, and a long song does not drift.
 // A melody longer than midi2tvc can list throws std::runtime_error.
 Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed_percent, std::vector<Change>& changes);
 

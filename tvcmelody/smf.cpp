@@ -1,5 +1,9 @@
 #include "smf.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -20,8 +24,15 @@ std::string message_at(std::size_t offset, const std::string& message) {
   return out.str();
 }
 
+// A read past the end of what holds the bytes: inside a track, the track ends before
+// the event it cuts off.
+class CutOff : public SmfError {
+ public:
+  using SmfError::SmfError;
+};
+
 // Reads within [begin, limit): the whole file for the header, one chunk for a track.
-// Every read past the limit is an error at the offset where the missing byte would be.
+// Every read past the limit is a CutOff at the offset where the missing byte would be.
 class Cursor {
  public:
   // limit_name: what ends at the limit, "the file" or "the track chunk".
@@ -32,11 +43,11 @@ class Cursor {
   bool at_end() const { return pos_ >= limit_; }
 
   std::uint8_t byte(std::string_view what) {
-    if (pos_ >= limit_) throw SmfError(pos_, ended(what));
+    if (pos_ >= limit_) throw CutOff(pos_, ended(what));
     return bytes_[pos_++];
   }
   std::uint8_t peek(std::string_view what) const {
-    if (pos_ >= limit_) throw SmfError(pos_, ended(what));
+    if (pos_ >= limit_) throw CutOff(pos_, ended(what));
     return bytes_[pos_];
   }
   std::uint32_t be(int count, std::string_view what) {
@@ -57,8 +68,8 @@ class Cursor {
   }
   void skip(std::size_t count, std::string_view what) {
     if (count > limit_ - pos_)
-      throw SmfError(pos_, "expected " + std::string(what) + " of " + std::to_string(count) + " bytes, but " +
-                               std::string(limit_name_) + " ends at byte " + std::to_string(limit_));
+      throw CutOff(pos_, "expected " + std::string(what) + " of " + std::to_string(count) + " bytes, but " +
+                             std::string(limit_name_) + " ends at byte " + std::to_string(limit_));
     pos_ += count;
   }
   // Four bytes of a chunk type.
@@ -138,43 +149,66 @@ void read_meta(Cursor& in, Track& track, std::uint64_t tick) {
   track.meta_events.push_back({tick, type, std::move(data)});
 }
 
-// Reads the events of one track chunk whose data stand in [begin, end).
-Track read_track(const Bytes& bytes, std::size_t begin, std::size_t end) {
-  Cursor in(bytes, begin, end, "the track chunk");
+struct TrackReading {
   Track track;
   std::uint64_t tick = 0;
   std::uint8_t running = 0;  // 0: no running status yet
-  while (!in.at_end() && !track.has_end_of_track) {
-    tick += in.vlq("the delta time of an event");
-    const std::size_t status_at = in.pos();
-    std::uint8_t status = in.peek("an event");
-    if (status & 0x80) {
-      in.byte("an event");
-    } else if (running != 0) {
-      status = running;
-    } else {
-      throw SmfError(status_at, "expected a status byte (0x80 or above), found data byte " + hex_byte(status) +
-                                    " with no running status in effect");
-    }
-    if (status == 0xFF) {
-      read_meta(in, track, tick);
-    } else if (status == 0xF0 || status == 0xF7) {
-      in.skip(in.vlq("the length of the sysex event"), "the sysex event");
-    } else if (status >= 0xF0) {
-      throw SmfError(status_at,
-                     "expected a channel message, meta event (0xFF) or sysex event (0xF0, 0xF7), "
-                     "found status " +
-                         hex_byte(status));
-    } else {
-      running = status;
-      ChannelEvent e{tick, static_cast<std::uint8_t>(status & 0xF0), static_cast<std::uint8_t>(status & 0x0F), 0, 0};
-      e.data1 = data_byte(in, status);
-      if (data_bytes(e.kind) == 2) e.data2 = data_byte(in, status);
-      track.channel_events.push_back(e);
+};
+
+void read_event(Cursor& in, TrackReading& r) {
+  r.tick += in.vlq("the delta time of an event");
+  const std::size_t status_at = in.pos();
+  std::uint8_t status = in.peek("an event");
+  if (status & 0x80) {
+    in.byte("an event");
+  } else if (r.running != 0) {
+    status = r.running;
+  } else {
+    throw SmfError(status_at, "expected a status byte (0x80 or above), found data byte " + hex_byte(status) +
+                                  " with no running status in effect");
+  }
+  if (status == 0xFF) {
+    read_meta(in, r.track, r.tick);
+  } else if (status == 0xF0 || status == 0xF7) {
+    in.skip(in.vlq("the length of the sysex event"), "the sysex event");
+  } else if (status >= 0xF0) {
+    throw SmfError(status_at,
+                   "expected a channel message, meta event (0xFF) or sysex event (0xF0, 0xF7), "
+                   "found status " +
+                       hex_byte(status));
+  } else {
+    r.running = status;
+    ChannelEvent e{r.tick, static_cast<std::uint8_t>(status & 0xF0), static_cast<std::uint8_t>(status & 0x0F), 0, 0};
+    e.data1 = data_byte(in, status);
+    if (data_bytes(e.kind) == 2) e.data2 = data_byte(in, status);
+    r.track.channel_events.push_back(e);
+  }
+}
+
+// Reads the events of one track chunk whose data stand in [begin, end). Without an
+// end-of-track event the track ends at the chunk's end, or before the event cut off there.
+Track read_track(const Bytes& bytes, std::size_t begin, std::size_t end, std::vector<SmfWarning>& warnings) {
+  Cursor in(bytes, begin, end, "the track chunk");
+  TrackReading r;
+  while (!in.at_end() && !r.track.has_end_of_track) {
+    const std::size_t event_at = in.pos();
+    const std::uint64_t tick_before = r.tick;
+    try {
+      read_event(in, r);
+    } catch (const CutOff&) {
+      warnings.push_back({event_at,
+                          "the track chunk ends inside this event, and the track has no end-of-track "
+                          "event: it ends before the event"});
+      r.tick = tick_before;
+      r.track.end_tick = r.tick;
+      return r.track;
     }
   }
-  if (!track.has_end_of_track) track.end_tick = tick;
-  return track;
+  if (!r.track.has_end_of_track) {
+    warnings.push_back({end, "the track has no end-of-track event: it ends here, at the end of its chunk"});
+    r.track.end_tick = r.tick;
+  }
+  return r.track;
 }
 
 bool is_chunk_type(const std::string& tag) {
@@ -186,12 +220,34 @@ bool is_chunk_type(const std::string& tag) {
 struct Header {
   int format;
   int tracks;
+  std::size_t tracks_at;
   int division;
+  double ticks_per_second;  // SMPTE time; 0 for ticks per quarter note
 };
 
+// 29.97 frames a second (NTSC drop-frame time code) is written as 29.
+double smpte_frames_per_second(int frames) { return frames == 29 ? 30000.0 / 1001.0 : frames; }
+
+void read_division(Cursor& in, Header& h) {
+  const std::size_t division_at = in.pos();
+  h.division = static_cast<int>(in.be(2, "the division"));
+  if (h.division & 0x8000) {
+    const int frames = -static_cast<int>(static_cast<std::int8_t>(h.division >> 8));
+    const int ticks_per_frame = h.division & 0xFF;
+    if (frames != 24 && frames != 25 && frames != 29 && frames != 30)
+      throw SmfError(division_at, "expected SMPTE time of 24, 25, 29 (29.97) or 30 frames a second, found " +
+                                      hex_byte(static_cast<std::uint8_t>(h.division >> 8)));
+    if (ticks_per_frame == 0) throw SmfError(division_at + 1, "expected SMPTE ticks a frame above 0, found 0");
+    h.ticks_per_second = smpte_frames_per_second(frames) * ticks_per_frame;
+    return;
+  }
+  if (h.division == 0) throw SmfError(division_at, "expected ticks per quarter note above 0, found 0");
+}
+
 Header read_header(Cursor& in) {
+  const std::size_t header_at = in.pos();
   if (in.tag("the header chunk \"MThd\"") != "MThd")
-    throw SmfError(0, "expected the header chunk \"MThd\": this is not a Standard MIDI File");
+    throw SmfError(header_at, "expected the header chunk \"MThd\": this is not a Standard MIDI File");
   const std::size_t length_at = in.pos();
   const std::uint32_t length = in.be(4, "the length of the header chunk");
   if (length < 6)
@@ -200,21 +256,124 @@ Header read_header(Cursor& in) {
   Header h{};
   h.format = static_cast<int>(in.be(2, "the format"));
   if (h.format > 2) throw SmfError(format_at, "expected format 0, 1 or 2, found " + std::to_string(h.format));
-  const std::size_t tracks_at = in.pos();
+  h.tracks_at = in.pos();
   h.tracks = static_cast<int>(in.be(2, "the number of tracks"));
-  if (h.tracks == 0) throw SmfError(tracks_at, "expected at least one track, found 0");
-  if (h.format == 0 && h.tracks != 1)
-    throw SmfError(tracks_at, "expected one track in a format 0 file, found " + std::to_string(h.tracks));
-  const std::size_t division_at = in.pos();
-  h.division = static_cast<int>(in.be(2, "the division"));
-  if (h.division & 0x8000)
-    throw SmfError(division_at, "expected ticks per quarter note, found SMPTE time code division " +
-                                    hex_byte(static_cast<std::uint8_t>(h.division >> 8)) + " " +
-                                    hex_byte(static_cast<std::uint8_t>(h.division)) +
-                                    ", which this tool does not read");
-  if (h.division == 0) throw SmfError(division_at, "expected ticks per quarter note above 0, found 0");
+  read_division(in, h);
   in.skip(length - 6, "the rest of the header chunk");
   return h;
+}
+
+std::uint32_t be32(const Bytes& bytes, std::size_t at) {
+  return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+         bytes[at + 3];
+}
+std::uint32_t le32(const Bytes& bytes, std::size_t at) {
+  return std::uint32_t{bytes[at + 3]} << 24 | std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 1]} << 8 |
+         bytes[at];
+}
+
+bool has_tag(const Bytes& bytes, std::size_t at, std::string_view tag) {
+  return bytes.size() >= at + tag.size() &&
+         std::equal(tag.begin(), tag.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Where the MIDI file stands among the bytes: [begin, end).
+struct Extent {
+  std::size_t begin;
+  std::size_t end;
+};
+
+constexpr std::size_t kMacBinaryHeader = 128;
+constexpr std::size_t kMacBinaryDataLength = 83;  // the data fork's length, big-endian
+
+// A RIFF "RMID" file holds the MIDI file in its "data" chunk.
+Extent rmid_data(const Bytes& bytes, std::vector<SmfWarning>& warnings) {
+  for (std::size_t at = 12; bytes.size() - at >= 8;) {
+    const std::uint32_t length = le32(bytes, at + 4);
+    const std::size_t data = at + 8;
+    if (has_tag(bytes, at, "data")) {
+      warnings.push_back({data, "a RIFF \"RMID\" file: the MIDI file in its \"data\" chunk is read"});
+      return {data, data + std::min<std::size_t>(length, bytes.size() - data)};
+    }
+    if (length >= bytes.size() - data) break;
+    at = data + length + (length & 1);  // RIFF chunks are padded to an even length
+  }
+  throw SmfError(12, "expected a \"data\" chunk in the RIFF \"RMID\" file, to hold the MIDI file");
+}
+
+Extent midi_file_within(const Bytes& bytes, std::vector<SmfWarning>& warnings) {
+  if (has_tag(bytes, 0, "RIFF") && has_tag(bytes, 8, "RMID")) return rmid_data(bytes, warnings);
+  if (!has_tag(bytes, 0, "MThd") && !bytes.empty() && bytes[0] == 0 && has_tag(bytes, kMacBinaryHeader, "MThd")) {
+    warnings.push_back(
+        {kMacBinaryHeader, "a 128-byte MacBinary header stands before the MIDI file: it is read from here"});
+    const std::uint32_t data_fork = be32(bytes, kMacBinaryDataLength);
+    const bool fork_fits = data_fork >= 14 && data_fork <= bytes.size() - kMacBinaryHeader;
+    return {kMacBinaryHeader, fork_fits ? kMacBinaryHeader + data_fork : bytes.size()};
+  }
+  return {0, bytes.size()};
+}
+
+void leave_out_the_rest(std::size_t at, std::size_t end, Smf& smf) {
+  smf.warnings.push_back({at, std::to_string(end - at) + " bytes after the last chunk, not a chunk: left out"});
+}
+
+// The chunks after the header up to `end`: the track chunks read, the others skipped.
+// After the first track chunk, what is not a whole chunk ends the file.
+void read_chunks(const Bytes& bytes, Cursor& in, std::size_t end, Smf& smf) {
+  while (!in.at_end()) {
+    const std::string expected = "track chunk " + std::to_string(smf.tracks.size() + 1);
+    const std::size_t tag_at = in.pos();
+    std::string tag;
+    std::uint32_t length = 0;
+    try {
+      tag = in.tag(expected);
+      if (!is_chunk_type(tag))
+        throw SmfError(tag_at, "expected " + expected + " (\"MTrk\") or another chunk of a four-letter type");
+      length = in.be(4, "the length of the chunk");
+    } catch (const SmfError&) {
+      if (smf.tracks.empty()) throw;
+      return leave_out_the_rest(tag_at, end, smf);
+    }
+    const std::size_t length_at = tag_at + 4;
+    const std::size_t begin = in.pos();
+    std::size_t size = length;
+    if (length > end - begin) {
+      const std::string past =
+          "a chunk of " + std::to_string(length) + " bytes, but the file ends after " + std::to_string(end - begin);
+      if (tag != "MTrk" && smf.tracks.empty()) throw SmfError(length_at, "expected " + past);
+      if (tag != "MTrk") return leave_out_the_rest(tag_at, end, smf);
+      smf.warnings.push_back({length_at, "the length gives " + past + ": the track is read to the end of the file"});
+      size = end - begin;
+    }
+    in.skip(size, "the chunk");
+    if (tag == "MTrk") smf.tracks.push_back(read_track(bytes, begin, begin + size, smf.warnings));
+  }
+}
+
+void check_track_count(const Header& h, std::size_t end, Smf& smf) {
+  const std::size_t found = smf.tracks.size();
+  if (found == 0)
+    throw h.tracks == 0 ? SmfError(h.tracks_at, "expected at least one track, found 0")
+                        : SmfError(end, "expected track chunk 1 (\"MTrk\"), but the file ends here");
+  if (h.format == 0 && found > 1)
+    throw SmfError(h.tracks_at, "expected one track in a format 0 file, found " + std::to_string(found));
+  if (found != static_cast<std::size_t>(h.tracks))
+    smf.warnings.push_back({h.tracks_at, "the header gives " + std::to_string(h.tracks) +
+                                             (h.tracks == 1 ? " track" : " tracks") + ", but the file holds " +
+                                             std::to_string(found) + ": every track chunk it holds is read"});
+}
+
+// The ticks of a quarter note at the file's first tempo, for counting bars in SMPTE time.
+int smpte_quarter_ticks(const Smf& smf) {
+  std::uint32_t tempo = 500000;  // 120 quarter notes a minute
+  std::uint64_t first = UINT64_MAX;
+  for (const Track& t : smf.tracks)
+    for (const MetaEvent& m : t.meta_events)
+      if (m.type == kMetaTempo && m.tick < first) {
+        first = m.tick;
+        tempo = static_cast<std::uint32_t>(m.data[0] << 16 | m.data[1] << 8 | m.data[2]);
+      }
+  return std::max(1, static_cast<int>(std::lround(smf.ticks_per_second * tempo / 1e6)));
 }
 
 }  // namespace
@@ -222,28 +381,21 @@ Header read_header(Cursor& in) {
 SmfError::SmfError(std::size_t offset, const std::string& message)
     : std::runtime_error(message_at(offset, message)), offset_(offset) {}
 
+std::string SmfWarning::text() const { return message_at(offset, message); }
+
 Smf parse_smf(const Bytes& bytes) {
-  Cursor in(bytes, 0, bytes.size(), "the file");
-  const Header h = read_header(in);
   Smf smf;
+  const Extent file = midi_file_within(bytes, smf.warnings);
+  Cursor in(bytes, file.begin, file.end, "the file");
+  const Header h = read_header(in);
   smf.format = h.format;
   smf.division = h.division;
-  while (static_cast<int>(smf.tracks.size()) < h.tracks) {
-    const std::string expected =
-        "track chunk " + std::to_string(smf.tracks.size() + 1) + " of " + std::to_string(h.tracks);
-    const std::size_t tag_at = in.pos();
-    const std::string tag = in.tag(expected);
-    if (!is_chunk_type(tag))
-      throw SmfError(tag_at, "expected " + expected + " (\"MTrk\") or another chunk of a four-letter type");
-    const std::size_t length_at = in.pos();
-    const std::uint32_t length = in.be(4, "the length of the chunk");
-    if (length > bytes.size() - in.pos())
-      throw SmfError(length_at, "expected a chunk of " + std::to_string(length) + " bytes, but the file ends after " +
-                                    std::to_string(bytes.size() - in.pos()));
-    const std::size_t begin = in.pos();
-    in.skip(length, "the chunk");
-    if (tag == "MTrk") smf.tracks.push_back(read_track(bytes, begin, in.pos()));
-  }
+  smf.ticks_per_second = h.ticks_per_second;
+  read_chunks(bytes, in, file.end, smf);
+  check_track_count(h, file.end, smf);
+  if (smf.ticks_per_second > 0) smf.division = smpte_quarter_ticks(smf);
+  std::stable_sort(smf.warnings.begin(), smf.warnings.end(),
+                   [](const SmfWarning& a, const SmfWarning& b) { return a.offset < b.offset; });
   return smf;
 }
 

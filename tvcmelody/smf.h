@@ -1,10 +1,15 @@
-// Reading Standard MIDI Files, strictly.
+// Reading Standard MIDI Files as real collections hold them.
 //
-// The reader takes formats 0, 1 and 2 with a ticks-per-quarter division, running
-// status (also across meta and sysex events, as many writers use it), note-off as
-// 0x80 or as note-on with velocity 0, and meta and sysex events of any length. Chunks
-// of unknown type are skipped. Anything else that does not fit the format stops it
-// with an SmfError naming the byte offset and what was expected there.
+// The reader takes formats 0, 1 and 2 with a ticks-per-quarter or an SMPTE division,
+// running status (also across meta and sysex events, as many writers use it), note-off
+// as 0x80 or as note-on with velocity 0, and meta and sysex events of any length.
+// Chunks of unknown type are skipped. The small defects that players read past are
+// read past too, each with a warning naming its byte offset: a file inside a RIFF
+// "RMID" file or behind a 128-byte MacBinary header, a track without its end-of-track
+// event (ended at its chunk's end, before an event cut off there), a header whose
+// track count is not the file's, a last chunk that runs past the end of the file, and
+// bytes after the last chunk. Anything else that does not fit the format stops it with
+// an SmfError naming the byte offset and what was expected there.
 #pragma once
 
 #include <cstddef>
@@ -52,10 +57,23 @@ struct Track {
   bool has_end_of_track = false;
 };
 
+// A defect read past: "byte N (0xN): message" as text().
+struct SmfWarning {
+  std::size_t offset;
+  std::string message;
+  std::string text() const;
+};
+
 struct Smf {
   int format = 0;
-  int division = 0;  // ticks per quarter note
+  // Ticks per quarter note. In SMPTE time, the ticks of a quarter note at the file's
+  // first tempo (120 quarter notes a minute without one): what bars and beats count.
+  int division = 0;
+  // SMPTE time: frames a second times ticks a frame, which tempo events do not change.
+  // 0 for a division in ticks per quarter note.
+  double ticks_per_second = 0;
   std::vector<Track> tracks;
+  std::vector<SmfWarning> warnings;  // in the order of the file
 };
 
 // Meta event types the tool looks at.

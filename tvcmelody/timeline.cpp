@@ -44,24 +44,22 @@ std::string number_text(double v) {
 
 }  // namespace
 
-TempoMap::TempoMap(int division, std::vector<TempoChange> changes) : division_(division) {
+TempoMap::TempoMap(int division, std::vector<TempoChange> changes) {
   if (changes.empty() || changes.front().tick != 0) changes.insert(changes.begin(), {0, kDefaultTempo});
-  changes_ = std::move(changes);
   double seconds = 0;
-  for (std::size_t i = 0; i < changes_.size(); ++i) {
-    if (i > 0)
-      seconds += static_cast<double>(changes_[i].tick - changes_[i - 1].tick) *
-                 changes_[i - 1].microseconds_per_quarter / 1e6 / division_;
-    start_seconds_.push_back(seconds);
+  for (const TempoChange& c : changes) {
+    if (!spans_.empty()) seconds += static_cast<double>(c.tick - spans_.back().tick) * spans_.back().seconds_per_tick;
+    spans_.push_back({c.tick, seconds, c.microseconds_per_quarter / 1e6 / division});
   }
 }
 
+TempoMap::TempoMap(double ticks_per_second) : spans_{{0, 0.0, 1.0 / ticks_per_second}} {}
+
 double TempoMap::seconds(std::uint64_t tick) const {
-  auto after = std::upper_bound(changes_.begin(), changes_.end(), tick,
-                                [](std::uint64_t t, const TempoChange& c) { return t < c.tick; });
-  const std::size_t i = static_cast<std::size_t>(after - changes_.begin()) - 1;
-  return start_seconds_[i] +
-         static_cast<double>(tick - changes_[i].tick) * changes_[i].microseconds_per_quarter / 1e6 / division_;
+  auto after =
+      std::upper_bound(spans_.begin(), spans_.end(), tick, [](std::uint64_t t, const Span& s) { return t < s.tick; });
+  const Span& span = *(after - 1);
+  return span.start_seconds + static_cast<double>(tick - span.tick) * span.seconds_per_tick;
 }
 
 Metre::Metre(int division, std::vector<TimeSignature> signatures) : division_(division) {
@@ -79,16 +77,38 @@ Metre::Metre(int division, std::vector<TimeSignature> signatures) : division_(di
   }
 }
 
-std::string Metre::at(std::uint64_t tick) const {
+const Metre::Span& Metre::span_at(std::uint64_t tick) const {
   auto after = std::upper_bound(spans_.begin(), spans_.end(), tick,
                                 [](std::uint64_t t, const Span& s) { return t < s.signature.tick; });
+  return *(after - 1);
+}
+
+std::uint64_t Metre::bars_into(const Span& span, std::uint64_t tick) const {
+  const double offset_beats = static_cast<double>(tick - span.signature.tick) / beat_ticks(division_, span.signature);
+  return static_cast<std::uint64_t>(std::floor(offset_beats / span.signature.numerator + 1e-9));
+}
+
+std::string Metre::at(std::uint64_t tick) const {
+  const Span& span = span_at(tick);
+  const std::uint64_t bars = bars_into(span, tick);
+  const double offset_beats = static_cast<double>(tick - span.signature.tick) / beat_ticks(division_, span.signature);
+  const double beat_in_bar = std::max(0.0, offset_beats - static_cast<double>(bars) * span.signature.numerator);
+  return "bar " + std::to_string(span.first_bar + bars + 1) + " beat " + number_text(beat_in_bar + 1);
+}
+
+std::uint64_t Metre::bar_at(std::uint64_t tick) const {
+  const Span& span = span_at(tick);
+  return span.first_bar + bars_into(span, tick) + 1;
+}
+
+std::uint64_t Metre::bar_start(std::uint64_t bar) const {
+  const std::uint64_t index = bar > 0 ? bar - 1 : 0;
+  auto after = std::upper_bound(spans_.begin(), spans_.end(), index,
+                                [](std::uint64_t b, const Span& s) { return b < s.first_bar; });
   const Span& span = *(after - 1);
-  const double beat = beat_ticks(division_, span.signature);
-  const double offset_beats = static_cast<double>(tick - span.signature.tick) / beat;
-  const double bars = std::floor(offset_beats / span.signature.numerator + 1e-9);
-  const double beat_in_bar = std::max(0.0, offset_beats - bars * span.signature.numerator);
-  return "bar " + std::to_string(span.first_bar + static_cast<std::uint64_t>(bars) + 1) + " beat " +
-         number_text(beat_in_bar + 1);
+  const double bar_ticks = beat_ticks(division_, span.signature) * span.signature.numerator;
+  return span.signature.tick +
+         static_cast<std::uint64_t>(std::llround(static_cast<double>(index - span.first_bar) * bar_ticks));
 }
 
 std::vector<TempoChange> tempo_changes(const Smf& smf, std::size_t track) {
@@ -98,6 +118,11 @@ std::vector<TempoChange> tempo_changes(const Smf& smf, std::size_t track) {
       out.push_back({m.tick, static_cast<std::uint32_t>(m.data[0] << 16 | m.data[1] << 8 | m.data[2])});
   });
   return last_at_each_tick(std::move(out));
+}
+
+TempoMap tempo_map(const Smf& smf, std::size_t track) {
+  if (smf.ticks_per_second > 0) return TempoMap(smf.ticks_per_second);
+  return TempoMap(smf.division, tempo_changes(smf, track));
 }
 
 std::vector<TimeSignature> time_signatures(const Smf& smf, std::size_t track) {

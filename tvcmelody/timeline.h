@@ -25,13 +25,17 @@ class TempoMap {
  public:
   // changes in tick order; before the first one (and without any) 120 beats per minute.
   TempoMap(int division, std::vector<TempoChange> changes);
+  // SMPTE time: a fixed number of ticks a second.
+  explicit TempoMap(double ticks_per_second);
   double seconds(std::uint64_t tick) const;
-  const std::vector<TempoChange>& changes() const { return changes_; }
 
  private:
-  int division_;
-  std::vector<TempoChange> changes_;   // starts with the change at tick 0
-  std::vector<double> start_seconds_;  // of each change
+  struct Span {
+    std::uint64_t tick;
+    double start_seconds;
+    double seconds_per_tick;
+  };
+  std::vector<Span> spans_;  // starts with the one at tick 0
 };
 
 class Metre {
@@ -41,6 +45,10 @@ class Metre {
   // "bar 3 beat 2", "bar 3 beat 2.5": both counted from 1, the beat in the signature's
   // note value.
   std::string at(std::uint64_t tick) const;
+  // The bar a tick stands in, counted from 1 as at() counts it.
+  std::uint64_t bar_at(std::uint64_t tick) const;
+  // The tick where a bar (counted from 1) begins.
+  std::uint64_t bar_start(std::uint64_t bar) const;
   const std::vector<TimeSignature>& signatures() const { return signatures_; }
 
  private:
@@ -48,6 +56,9 @@ class Metre {
     TimeSignature signature;
     std::uint64_t first_bar;  // counted from 0
   };
+  const Span& span_at(std::uint64_t tick) const;
+  // Whole bars from the span's signature to the tick.
+  std::uint64_t bars_into(const Span& span, std::uint64_t tick) const;
   int division_;
   std::vector<TimeSignature> signatures_;
   std::vector<Span> spans_;
@@ -57,6 +68,9 @@ class Metre {
 // 1 those of all tracks, for format 2 those of that track alone. At one tick the last
 // event in file order wins.
 std::vector<TempoChange> tempo_changes(const Smf& smf, std::size_t track);
+// The seconds of the ticks of the given track: by its tempo changes, or in SMPTE time
+// by the file's division alone.
+TempoMap tempo_map(const Smf& smf, std::size_t track);
 std::vector<TimeSignature> time_signatures(const Smf& smf, std::size_t track);
 
 }  // namespace tvcmelody

@@ -81,9 +81,8 @@ Timeline make_timeline(const std::vector<tvc::Pair>& pairs) {
   Timeline timeline;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const tvc::Pair& pair = pairs[i];
-    const bool last = i + 1 == pairs.size();
     int units = 0;
-    for (const tvc::Segment& segment : tvc::pair_segments(pair.pitch, pair.duration, last)) {
+    for (const tvc::Segment& segment : tvc::pair_segments(pair.pitch, pair.duration, tvc::place_of(i, pairs.size()))) {
       timeline.segments.push_back(segment);
       units += segment.units;
     }

@@ -96,6 +96,10 @@ std::vector<Refusal> refusals() {
       {"BadEntry", test::listing_text({"300 data 4096,1,-1,-1"}),
        "line 9: pitch 4096 is out of range 0..4095"},
       {"NoEndPair", test::listing_text({"300 data 1,1"}), "line 9: the data ends without the end pair -1,-1"},
+      // One byte more than the largest program measured to run: the TVC stops it with error 6.
+      {"ProgramOverTheMemoryLimit", test::listing_of_program_size(42098),
+       "the program takes 42098 bytes (19EFh to BE60h), more than the 42097 that TVC BASIC runs on a TVC 64k: "
+       "make the melody shorter (tvcmelody --bars)"},
   };
 }
 
@@ -119,6 +123,17 @@ TEST_P(TvccasRefuses, WithTheLineAndNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Listings, TvccasRefuses, testing::ValuesIn(refusals()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TvccasCli, AcceptsTheLargestProgramKnownToRun) {
+  const TempDir dir;
+  write_file(dir.file("in.txt"), test::listing_of_program_size(42097));
+  const tvctest::RunResult run = test::run_tvccas(dir, {"in.txt", "out.cas"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Wrote out.cas: a BASIC program of 42097 bytes\n"
+            "Memory it needs: 19EFh to BE5Fh, 48736 bytes counted from address 0\n");
+  EXPECT_EQ(test::file_bytes(dir.file("out.cas")).size(), 144u + 42097u);
+}
 
 TEST(TvccasCli, RefusesAListingItCannotRead) {
   const TempDir dir;

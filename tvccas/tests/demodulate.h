@@ -11,6 +11,8 @@
 
 namespace tvccas::test {
 
+using tvc::Bytes;
+
 struct TapeError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -85,7 +85,7 @@ std::string listing_of_program_size(std::size_t program_bytes) {
   return listing_text(lines);
 }
 
-Bytes program_of(const std::string& listing) { return tokenise_program(tvc::parse_listing(listing)); }
+Bytes program_of(const std::string& listing) { return tvc::tokenise_program(tvc::parse_listing(listing)); }
 
 Bytes file_bytes(const std::string& path) {
   const std::string text = tvctest::read_file(path);

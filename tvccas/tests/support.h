@@ -9,6 +9,8 @@
 
 namespace tvccas::test {
 
+using tvc::Bytes;
+
 // The worked example: three note groups as midi2tvc writes them.
 inline constexpr const char* kExampleDataLine = "300 data 3349,4,4095,2,3431,28,3503,9,4095,0,-1,-1";
 

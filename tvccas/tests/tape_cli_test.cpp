@@ -9,6 +9,8 @@
 namespace tvccas {
 namespace {
 
+using tvc::Bytes;
+
 using tvctest::read_file;
 using tvctest::TempDir;
 using tvctest::write_file;

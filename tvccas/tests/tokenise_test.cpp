@@ -9,6 +9,8 @@
 namespace tvccas {
 namespace {
 
+using tvc::Bytes;
+
 TEST(Tokenise, WorkedExampleIsStoredAsBasicStoresIt) {
   ASSERT_EQ(test::kExampleProgram.size(), 158u);
   EXPECT_EQ(test::program_of(test::listing_text({test::kExampleDataLine})), test::kExampleProgram);
@@ -41,14 +43,14 @@ TEST_P(TokeniseLine, StoresTheLine) {
   Bytes expected{static_cast<std::uint8_t>(c.tokens.size() + 4), 10, 0};
   expected.insert(expected.end(), c.tokens.begin(), c.tokens.end());
   expected.push_back(0xff);
-  EXPECT_EQ(tokenise_line({1, 10, c.text}), expected);
+  EXPECT_EQ(tvc::tokenise_line({1, 10, c.text}), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, TokeniseLine, testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tokenise, LineNumberLowByteFirst) {
-  const Bytes record = tokenise_line({1, 9999, "9999 data -1,-1"});
+  const Bytes record = tvc::tokenise_line({1, 9999, "9999 data -1,-1"});
   EXPECT_EQ(record[1], 0x0f);
   EXPECT_EQ(record[2], 0x27);
 }
@@ -57,7 +59,7 @@ TEST(Tokenise, RefusesCharactersItCannotStoreFaithfully) {
   // BASIC stores '+' and '(' as tokens this converter does not know.
   for (const char* text : {"10 print 1+2", "10 goto (20)", "10 g:goto 20"}) {
     try {
-      tokenise_line({7, 10, text});
+      tvc::tokenise_line({7, 10, text});
       ADD_FAILURE() << text << " was tokenised";
     } catch (const tvc::ListingError& error) {
       EXPECT_EQ(error.file_line(), 7) << text;
@@ -71,9 +73,11 @@ TEST(Tokenise, TestListingsHaveTheSizeAsked) {
     EXPECT_EQ(test::program_of(test::listing_of_program_size(size)).size(), size);
 }
 
-TEST(Tokenise, ProgramMustFitAboveItsLoadAddress) {
-  EXPECT_EQ(test::program_of(test::listing_of_program_size(kMaxProgramBytes)).size(), kMaxProgramBytes);
-  EXPECT_THROW(test::program_of(test::listing_of_program_size(kMaxProgramBytes + 1)), std::length_error);
+// The limit is tvccas's to enforce: the tokeniser counts what tvcmelody foretells too.
+TEST(Tokenise, ProgramsPastTheMemoryLimitAreStillCounted) {
+  EXPECT_EQ(test::program_of(test::listing_of_program_size(tvc::kMaxProgramBytes + 1)).size(),
+            tvc::kMaxProgramBytes + 1);
+  EXPECT_EQ(test::program_of(test::listing_of_program_size(60000)).size(), 60000u);
 }
 
 }  // namespace

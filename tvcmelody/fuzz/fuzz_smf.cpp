@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Smf smf = parse_smf(Bytes(data, data + size));
     const std::vector<Part> parts = collect_parts(smf);
     const Part& part = choose_part(smf, parts, {});
-    const TempoMap tempo(smf.division, tempo_changes(smf, part.track));
+    const TempoMap tempo = tempo_map(smf, part.track);
     const Metre metre(smf.division, time_signatures(smf, part.track));
     std::vector<Change> changes;
     Voice voice = one_voice(part.notes, ChordRule::high, smf.division, tempo, changes);

@@ -83,7 +83,7 @@ TEST(Cli, ConvertReportsEachChangeAtItsBarAndBeatThenTheSummary) {
             "and 0 rests shorter than a TVC unit left out\n"
             "transposition: 0 semitones (the octaves that put the most notes into the TVC's range)\n"
             "time: 0:03.90 in the source, 0:03.90 on the TVC\n"
-            "listing: about 281 characters, data lines 300 to 300, about 260 bytes in the TVC's memory\n"
+            "listing: 281 characters, data lines 300 to 300, a program of 178 bytes in the TVC's memory\n"
             "wrote melody.mid\n");
   // The form midi2tvc reads: the tempo, then the first 0x90 starts the notes.
   const std::string file = read_file(dir.file("melody.mid"));
@@ -154,7 +154,7 @@ TEST_P(CliRefuses, WithItsStatusAndMessageAndNoFileChanged) {
   TempDir dir;
   const Bytes good = song();
   Bytes smpte = good;
-  smpte[12] = 0xE7;
+  smpte[12] = 0xE0;  // SMPTE time of 32 frames a second
   write_file(dir.file("song.mid"), good);
   write_file(dir.file("smpte.mid"), smpte);
   write_file(dir.file("cut.mid"), Bytes(good.begin(), good.begin() + 40));
@@ -174,19 +174,39 @@ TEST_P(CliRefuses, WithItsStatusAndMessageAndNoFileChanged) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliRefuses,
     testing::Values(
-        Failure{"SmpteDivision",
+        Failure{"SmpteFramesUnknown",
                 {"smpte.mid", "melody.mid"},
                 1,
-                "tvcmelody: smpte.mid: byte 12 (0xC): expected ticks per quarter note, found SMPTE time code "
-                "division 0xE7 0xE0, which this tool does not read"},
+                "tvcmelody: smpte.mid: byte 12 (0xC): expected SMPTE time of 24, 25, 29 (29.97) or 30 frames a "
+                "second, found 0xE0"},
+        // Read as far as it goes, with warnings; the tempo track it holds has no notes.
         Failure{"Truncated",
                 {"cut.mid", "melody.mid"},
                 1,
-                "tvcmelody: cut.mid: byte 18 (0x12): expected a chunk of 36 bytes, but the file ends after 18"},
-        Failure{"ListOfATruncatedFile",
-                {"--list", "cut.mid"},
+                "warning: byte 10 (0xA): the header gives 3 tracks, but the file holds 1: every track chunk it holds is "
+                "read"},
+        Failure{"BarsPastTheSong", {"--bars", "5-9", "song.mid", "melody.mid"}, 1, "tvcmelody: --bars 5-9: the song has 3 bars", true},
+        Failure{"BarsWithoutANote",
+                {"--bars", "3-3", "--channel", "10", "song.mid", "melody.mid"},
                 1,
-                "tvcmelody: cut.mid: byte 18 (0x12): expected a chunk of 36 bytes, but the file ends after 18"},
+                "tvcmelody: the melody plays no note in bars 3 to 3",
+                true},
+        Failure{"BarsBackwards",
+                {"--bars", "3-2", "song.mid", "melody.mid"},
+                2,
+                "tvcmelody: --bars takes FROM-TO, bar numbers from 1 with FROM not after TO, not \"3-2\""},
+        Failure{"BarsFromZero",
+                {"--bars=0-2", "song.mid", "melody.mid"},
+                2,
+                "tvcmelody: --bars takes FROM-TO, bar numbers from 1 with FROM not after TO, not \"0-2\""},
+        Failure{"BarsOne",
+                {"--bars", "2", "song.mid", "melody.mid"},
+                2,
+                "tvcmelody: --bars takes FROM-TO, bar numbers from 1 with FROM not after TO, not \"2\""},
+        Failure{"BarsNotNumbers",
+                {"--bars", "-3", "song.mid", "melody.mid"},
+                2,
+                "tvcmelody: --bars takes FROM-TO, bar numbers from 1 with FROM not after TO, not \"-3\""},
         Failure{"MissingInput", {"none.mid", "melody.mid"}, 1, "tvcmelody: cannot open none.mid"},
         Failure{"NoSuchTrack",
                 {"--track", "9", "song.mid", "melody.mid"},
@@ -233,9 +253,131 @@ TEST(Cli, WarnsWhereTheListingWouldPassTheTvcsLimits) {
   EXPECT_EQ(r.err,
             "warning: the listing's data lines would run to 10800, past TVC BASIC's last line 9999: the TVC cannot "
             "load it whole\n"
-            "warning: the program would take about 152454 bytes, more than the about 30000 a TVC 64k leaves for "
-            "BASIC\n");
+            "warning: the program would take 152372 bytes, more than the 42097 that TVC BASIC runs on a TVC 64k\n"
+            "warning: the melody fits up to bar 361: run again with --bars 1-361\n");
   EXPECT_TRUE(file_exists(dir.file("melody.mid")));
+  // The bar named is the last that fits: with it the listing fits, with one bar more not.
+  const ProgramRun fitting = tvcmelody(dir, {"--bars", "1-361", "long.mid", "melody.mid"});
+  EXPECT_EQ(fitting.exit_status, 0);
+  EXPECT_EQ(fitting.err, "");
+  EXPECT_NE(fitting.out.find("bars: 1 to 361, 5776 notes\n"), std::string::npos) << fitting.out;
+  const ProgramRun over = tvcmelody(dir, {"--bars", "1-362", "long.mid", "melody.mid"});
+  EXPECT_NE(over.err.find("more than the 42097 that TVC BASIC runs"), std::string::npos) << over.err;
+  EXPECT_NE(over.err.find("warning: the melody fits up to bar 361: run again with --bars 1-361\n"), std::string::npos)
+      << over.err;
+  // A later section counts from its own first bar.
+  const ProgramRun later = tvcmelody(dir, {"--bars", "400-1300", "long.mid", "melody.mid"});
+  EXPECT_NE(later.err.find("warning: the melody fits up to bar 760: run again with --bars 400-760\n"), std::string::npos)
+      << later.err;
+}
+
+// midi2tvc lists only the first 65535 note groups: the forecast is of what it writes.
+TEST(Cli, ForecastOfAMelodyOfMoreGroupsThanMidi2tvcLists) {
+  TempDir dir;
+  TrackWriter t;
+  for (int k = 0; k < 66000; ++k) t.note_on(0, 0, 60 + k % 2, 90).note_off(120, 0, 60 + k % 2);
+  write_file(dir.file("long.mid"), tvc::midi::smf(0, 480, {t.end_of_track()}));
+  const ProgramRun r = tvcmelody(dir, {"long.mid", "melody.mid"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_NE(r.err.find("warning: 66000 note groups, more than midi2tvc lists: it writes the first 65535, and the "
+                       "listing above is theirs\n"),
+            std::string::npos)
+      << r.err;
+  run({MIDI2TVC_BINARY, "melody.mid"}, dir.path());
+  const std::string listing = read_file(dir.file("tvcsound.txt"));
+  const std::size_t last_line = listing.rfind("\r\n", listing.size() - 3) + 2;
+  const std::string number = listing.substr(last_line, listing.find(' ', last_line) - last_line);
+  EXPECT_NE(r.out.find("listing: " + std::to_string(listing.size()) + " characters, data lines 300 to " + number + ","),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(Cli, BarsTakeASectionCountedAsTheChangeLogCountsThem) {
+  TempDir dir;
+  write_file(dir.file("song.mid"), song());
+  const ProgramRun r = tvcmelody(dir, {"--bars", "2-2", "song.mid", "melody.mid"});
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  // Bar 2 holds E2 and the D5 held into bar 3: cut at the section's end.
+  EXPECT_EQ(r.out.substr(0, r.out.find("notes in:")),
+            "melody: track 2 \"Flute\", channel 1, 7 notes (the most notes outside channel 10)\n"
+            "bars: 2 to 2, 2 notes\n");
+  EXPECT_NE(r.out.find("notes out: 2 in 2 note groups"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("time: 0:01.20 in the source, 0:01.21 on the TVC\n"), std::string::npos) << r.out;
+  // Bar 3 begins with the D5 that starts in bar 2: left out, and the silence counted from bar 3.
+  const ProgramRun last_bar = tvcmelody(dir, {"--bars", "3-3", "song.mid", "melody.mid"});
+  EXPECT_NE(last_bar.out.find("bars: 3 to 3, 1 note\n"), std::string::npos) << last_bar.out;
+  EXPECT_NE(last_bar.out.find("; the 0:00.80 before the first note left out\n"), std::string::npos) << last_bar.out;
+  const ProgramRun to_the_end = tvcmelody(dir, {"--bars", "2-9", "song.mid", "melody.mid"});
+  EXPECT_EQ(to_the_end.exit_status, 0);
+  EXPECT_EQ(to_the_end.err, "warning: --bars 2-9: the song ends in bar 3; taken to its end\n");
+  EXPECT_NE(to_the_end.out.find("bars: 2 to 3, 3 notes\n"), std::string::npos) << to_the_end.out;
+  EXPECT_NE(to_the_end.out.find("bar 3 beat 3: D5 cut where the next note begins"), std::string::npos)
+      << to_the_end.out;
+}
+
+// A damaged file gives the same melody as the whole one, and a warning for the damage.
+TEST(Cli, DamagedAndWrappedFilesConvertWithTheirWarnings) {
+  TempDir dir;
+  const Bytes good = song();
+  write_file(dir.file("song.mid"), good);
+  const ProgramRun whole = tvcmelody(dir, {"song.mid", "melody.mid"});
+  ASSERT_EQ(whole.exit_status, 0);
+  const std::string whole_melody = read_file(dir.file("melody.mid"));
+  Bytes rmid{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
+  for (int i = 0; i < 4; ++i) rmid.push_back(static_cast<std::uint8_t>(good.size() >> (8 * i)));
+  rmid.insert(rmid.end(), good.begin(), good.end());
+  rmid[4] = static_cast<std::uint8_t>(rmid.size() - 8);
+  rmid[5] = static_cast<std::uint8_t>((rmid.size() - 8) >> 8);
+  Bytes padded = good;
+  padded.insert(padded.end(), 200, 0x1A);
+  Bytes counted_low = good;
+  counted_low[11] = 2;
+  const struct {
+    const char* name;
+    Bytes file;
+    const char* err;
+  } cases[] = {
+      {"rmid.mid", rmid, "warning: byte 20 (0x14): a RIFF \"RMID\" file: the MIDI file in its \"data\" chunk is read\n"},
+      {"padded.mid", padded,
+       "warning: byte 271 (0x10F): 200 bytes after the last chunk, not a chunk: left out\n"},
+      {"low.mid", counted_low,
+       "warning: byte 10 (0xA): the header gives 2 tracks, but the file holds 3: every track chunk it holds is read\n"},
+  };
+  for (const auto& c : cases) {
+    write_file(dir.file(c.name), c.file);
+    const ProgramRun r = tvcmelody(dir, {c.name, "melody.mid"});
+    EXPECT_EQ(r.exit_status, 0) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.out, whole.out) << c.name;
+    EXPECT_EQ(read_file(dir.file("melody.mid")), whole_melody) << c.name;
+    const ProgramRun listed = tvcmelody(dir, {"--list", c.name});
+    EXPECT_EQ(listed.exit_status, 0) << c.name;
+    EXPECT_EQ(listed.err, c.err) << c.name;
+  }
+}
+
+// SMPTE time: 25 frames of 40 ticks, 1000 ticks a second whatever the tempo events say.
+TEST(Cli, SmpteFileConvertsAtItsTime) {
+  TempDir dir;
+  TrackWriter smpte, quarters;
+  smpte.tempo(0, 1000000);
+  quarters.tempo(0, 500000);
+  for (int k = 0; k < 8; ++k) {
+    smpte.note_on(k == 0 ? 0 : 250, 0, 60 + k, 90).note_off(250, 0, 60 + k);          // a quarter second, then rest
+    quarters.note_on(k == 0 ? 0 : 240, 0, 60 + k, 90).note_off(240, 0, 60 + k);  // the same at 120 a minute
+  }
+  smpte.tempo(0, 250000);  // no effect on the time
+  write_file(dir.file("smpte.mid"), tvc::midi::smf(0, 0xE728, {smpte.end_of_track()}));
+  write_file(dir.file("quarters.mid"), tvc::midi::smf(0, 480, {quarters.end_of_track()}));
+  const ProgramRun b = tvcmelody(dir, {"quarters.mid", "melody.mid"});
+  const std::string b_melody = read_file(dir.file("melody.mid"));
+  const ProgramRun a = tvcmelody(dir, {"smpte.mid", "melody.mid"});
+  EXPECT_EQ(a.exit_status, 0) << a.err;
+  EXPECT_EQ(a.err, "");
+  EXPECT_NE(a.out.find("time: 0:03.75 in the source, 0:03.76 on the TVC\n"), std::string::npos) << a.out;
+  EXPECT_EQ(read_file(dir.file("melody.mid")), b_melody);
+  EXPECT_EQ(a.out, b.out);
 }
 
 TEST(Cli, HelpPrintsTheUsage) {

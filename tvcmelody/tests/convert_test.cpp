@@ -114,14 +114,20 @@ struct Played {
 };
 
 Played play(const Fit& fit) {
-  Played p;
-  for (std::size_t k = 0; k < fit.groups.size(); ++k) {
-    const tvc::midi::MelodyNote& g = fit.groups[k];
+  struct Pair {
+    int duration;
+    bool note;
+  };
+  std::vector<Pair> pairs;
+  for (const tvc::midi::MelodyNote& g : fit.groups) {
     EXPECT_LE(g.gap, kMaxGapTicks);
-    if (g.note != kRestNote) p.note_starts.push_back(p.total);
-    const bool last = k + 1 == fit.groups.size();
-    p.total += tvc::pair_units(g.duration / 5, last && g.gap == 0);
-    if (g.gap != 0) p.total += tvc::pair_units(g.gap / 5, last);
+    pairs.push_back({g.duration / 5, g.note != kRestNote});
+    if (g.gap != 0) pairs.push_back({g.gap / 5, false});
+  }
+  Played p;
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    if (pairs[k].note) p.note_starts.push_back(p.total);
+    p.total += tvc::pair_units(pairs[k].duration, tvc::place_of(k, pairs.size()));
   }
   return p;
 }
@@ -148,6 +154,21 @@ TEST(Timing, RoundingIsCarriedSoALongSongDoesNotDrift) {
   EXPECT_NEAR(played.total, tempo.seconds(tones.back().end) / tvc::kUnitSeconds, 1.0);
   EXPECT_EQ(fit.tvc_units, played.total);
   EXPECT_TRUE(changes.empty());
+}
+
+TEST(Timing, TheFirstPairIsAUnitShorterSoTheFirstNoteTakesOneMore) {
+  // Half a second is 24.88 units: the first pair plays I units, a later one I + 1.
+  std::vector<Change> changes;
+  const Fit two = fit_time(even_tones(3, 480), k120, 100, changes);
+  ASSERT_EQ(two.groups.size(), 3u);
+  EXPECT_EQ(two.groups[0].duration, 125);  // I = 25, and 5 I ticks: the TVC's 25 units
+  EXPECT_EQ(two.groups[1].duration, 124);  // I = 24, 5 I + 4 ticks: 25 units
+  // A long first note: only its first piece is the first pair.
+  const Fit split = fit_time({{0, 3840, 67, 67}, {3840, 4320, 69, 69}}, k120, 100, changes);
+  ASSERT_EQ(split.groups.size(), 5u);
+  const Played played = play(split);
+  EXPECT_NEAR(played.note_starts.back(), 4.0 / tvc::kUnitSeconds, 0.5);
+  EXPECT_EQ(split.groups[0].duration / 5, split.groups[1].duration / 5 + 1);
 }
 
 TEST(Timing, SpeedScalesTheWhole) {
@@ -195,23 +216,27 @@ TEST(Timing, RestsAsGapsRestGroupsOrNothing) {
 }
 
 TEST(Timing, TooShortNoteRoundedToZeroAndReported) {
-  const std::vector<Tone> tones{{0, 10, 60, 60}, {10, 490, 62, 62}};  // 10 ms, then half a second
+  // Half a second, 10 ms, then half a second. (The first pair is a unit shorter: a
+  // first note of 10 ms would take DURATION 1.)
+  const std::vector<Tone> tones{{0, 480, 64, 64}, {480, 490, 60, 60}, {490, 970, 62, 62}};
   std::vector<Change> changes;
   const Fit fit = fit_time(tones, k120, 100, changes);
-  ASSERT_EQ(fit.groups.size(), 2u);
-  EXPECT_EQ(fit.groups[0].duration / 5, 0);
+  ASSERT_EQ(fit.groups.size(), 3u);
+  EXPECT_EQ(fit.groups[1].duration / 5, 0);
   EXPECT_EQ(fit.zero_durations, 1);
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_NE(changes[0].text.find("C4 of 0.0104 s rounded to DURATION 0"), std::string::npos) << changes[0].text;
   // The pair's 2 units are taken from the next note.
-  EXPECT_NEAR(play(fit).total, 490 / 960.0 / tvc::kUnitSeconds, 1.0);
+  EXPECT_NEAR(play(fit).total, 970 / 960.0 / tvc::kUnitSeconds, 1.0);
 }
 
 TEST(Timing, TicksBelowAFiveFillTheExtraUnitWhereTheFormAllows) {
   const std::vector<Tone> tones{{0, 96, 60, 60}, {192, 5000, 62, 62}};
   std::vector<Change> changes;
   const Fit fit = fit_time(tones, k120, 100, changes);
-  for (const auto& g : fit.groups) {
+  ASSERT_FALSE(fit.groups.empty());
+  EXPECT_EQ(fit.groups[0].duration % 5, 0);  // the first pair lasts I units, not I + 1
+  for (const auto& g : std::vector(fit.groups.begin() + 1, fit.groups.end())) {
     const int i = g.duration / 5;
     EXPECT_EQ(g.duration, std::min(5 * i + 4, kMaxDurationTicks));
     if (g.gap != 0) {
@@ -253,6 +278,19 @@ TEST(MetreTest, BarsAndBeatsAcrossTimeSignatures) {
   EXPECT_EQ(Metre(kDiv, {}).at(1920 + 480 * 3), "bar 2 beat 4");  // 4/4 without a time signature
   // A signature in the middle of a bar starts a new bar.
   EXPECT_EQ(Metre(kDiv, {{960, 2, 4}}).at(960), "bar 2 beat 1");
+}
+
+// --bars counts as the change log does: each bar starts where at() says "beat 1".
+TEST(MetreTest, BarStartsAndBarsAgreeWithTheBarsOfAt) {
+  const Metre metre(kDiv, {{0, 3, 4}, {2880, 6, 8}, {2880 + 1440 + 720, 5, 16}});
+  for (std::uint64_t bar = 1; bar <= 12; ++bar) {
+    const std::uint64_t start = metre.bar_start(bar);
+    EXPECT_EQ(metre.at(start), "bar " + std::to_string(bar) + " beat 1");
+    EXPECT_EQ(metre.bar_at(start), bar);
+    EXPECT_EQ(metre.bar_at(metre.bar_start(bar + 1) - 1), bar);
+  }
+  EXPECT_EQ(metre.bar_start(3), 2880u);
+  EXPECT_EQ(metre.bar_start(5), 2880u + 1440 + 720);  // the 6/8 bar cut short by the 5/16
 }
 
 class PartChoice : public testing::Test {

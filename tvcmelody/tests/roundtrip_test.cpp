@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kTvcmelody = TVCMELODY_BINARY;
 constexpr const char* kMidi2tvc = MIDI2TVC_BINARY;
+constexpr const char* kTvccas = TVCCAS_BINARY;
 constexpr const char* kAbc2midi = ABC2MIDI_BINARY;
 constexpr const char* kPython = SYSTEM_PYTHON;
 constexpr const char* kMidiTool = MIDI_TOOL_SCRIPT;
@@ -124,7 +125,7 @@ std::vector<Sound> listing_sounds(const tvc::Listing& listing) {
   double now = 0;
   for (std::size_t k = 0; k < listing.pairs.size(); ++k) {
     const tvc::Pair& p = listing.pairs[k];
-    const int units = tvc::pair_units(p.duration, k + 1 == listing.pairs.size());
+    const int units = tvc::pair_units(p.duration, tvc::place_of(k, listing.pairs.size()));
     sounds.push_back({p.pitch, now, now + units});
     now += units;
   }
@@ -236,13 +237,17 @@ TEST_P(RoundTrip, ListingPlaysTheSourceMelody) {
   expect_pairs_of(notes, listing);
   expect_same_melody(expected, file_sounds(notes), 2.0, 0.03);
 
-  // The size tvcmelody foretold is the listing's.
+  // The size tvcmelody foretold is the listing's, and the program's that tvccas stores.
   const std::string size = read_file(dir.file("tvcsound.txt"));
   const std::string last_line = std::to_string(listing.lines.back().number);
-  EXPECT_NE(made.out.find("listing: about " + std::to_string(size.size()) + " characters, data lines 300 to " +
-                          last_line + ","),
+  const ProgramRun cas = run_ok({kTvccas, "tvcsound.txt", "song.cas"}, dir.path());
+  const std::string program = "a BASIC program of ";
+  ASSERT_NE(cas.out.find(program), std::string::npos) << cas.out;
+  const std::string bytes = cas.out.substr(cas.out.find(program) + program.size(), cas.out.find(" bytes") - cas.out.find(program) - program.size());
+  EXPECT_NE(made.out.find("listing: " + std::to_string(size.size()) + " characters, data lines 300 to " + last_line +
+                          ", a program of " + bytes + " bytes in the TVC's memory\n"),
             std::string::npos)
-      << made.out;
+      << made.out << cas.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(

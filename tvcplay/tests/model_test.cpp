@@ -32,9 +32,10 @@ std::vector<std::int16_t> render_all(const tvcplay::Timeline& timeline) {
   return samples;
 }
 
-// Samples of a one-pair rendering from the start of its VOLUME 8 segment, 2 units in.
+// Samples of a one-pair rendering from the start of its VOLUME 8 segment, 1 unit in:
+// the first pair's VOLUME 4 statement ends at the first interrupt.
 std::span<const std::int16_t> loud_part(const std::vector<std::int16_t>& samples) {
-  const auto begin = static_cast<std::size_t>(std::llround(2 * 0.020096 * kRate));
+  const auto begin = static_cast<std::size_t>(std::llround(1 * 0.020096 * kRate));
   return std::span<const std::int16_t>(samples).subspan(begin);
 }
 
@@ -67,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(Codes, ToneOfOnePair, testing::Values(0, 110, 3349, 365
 struct LengthCase {
   const char* name;
   const char* data_line;
-  long long units;  // by the player: 1 unit at VOLUME 4, 1 at 6, I - 1 at 8; the last pair I
+  // by the player: 1 unit at VOLUME 4, 1 at 6, I - 1 at 8; the last pair I at 8; the
+  // first pair none at 4
+  long long units;
   friend void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.data_line; }
 };
 
@@ -83,25 +86,26 @@ TEST_P(RenderedLength, IsTheModelsUnitsToTheSample) {
 INSTANTIATE_TEST_SUITE_P(
     Listings, RenderedLength,
     testing::Values(LengthCase{"Empty", "300 data -1,-1", 0},
-                    LengthCase{"LastPairWhole", "300 data 3349,10,-1,-1", 12},
-                    LengthCase{"FollowedPairLosesAUnit", "300 data 3349,10,3431,10,-1,-1", 23},
-                    LengthCase{"DurationZero", "300 data 3349,0,-1,-1", 2},
-                    LengthCase{"ShortPairs", "300 data 3349,1,3349,0,-1,-1", 4},
-                    LengthCase{"RestPairs", "300 data 3349,2,4095,3,-1,-1", 8},
-                    LengthCase{"Longest", "300 data 110,255,-1,-1", 257},
+                    LengthCase{"LastPairWhole", "300 data 3349,10,-1,-1", 0 + 1 + 10},
+                    LengthCase{"FollowedPairLosesAUnit", "300 data 3349,10,3431,10,-1,-1", (0 + 1 + 9) + (1 + 1 + 10)},
+                    LengthCase{"DurationZero", "300 data 3349,0,-1,-1", 0 + 1 + 0},
+                    LengthCase{"ShortPairs", "300 data 3349,1,3349,0,-1,-1", (0 + 1 + 0) + (1 + 1 + 0)},
+                    LengthCase{"RestPairs", "300 data 3349,2,4095,3,-1,-1", (0 + 1 + 1) + (1 + 1 + 3)},
+                    LengthCase{"Longest", "300 data 110,255,-1,-1", 0 + 1 + 255},
                     LengthCase{"ManyPairs", "300 data 3349,7,4095,0,3349,7,4095,0,3349,7,4095,0,3349,7,4095,0,-1,-1",
-                               4 * (1 + 1 + 6) + 4 * (1 + 1 + 0)}),
+                               4 * (1 + 1 + 6) + 4 * (1 + 1 + 0) - 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Rest, RendersSilence) {
   const auto samples = render_all(timeline_of("300 data 4095,50,-1,-1"));
-  ASSERT_EQ(samples.size(), static_cast<std::size_t>(std::llround(52 * 0.020096 * kRate)));
+  ASSERT_EQ(samples.size(), static_cast<std::size_t>(std::llround(51 * 0.020096 * kRate)));
   for (std::int16_t s : samples) ASSERT_EQ(s, 0);
 }
 
 TEST(Volume, IsLinearAcrossThePlayersThreeStatements) {
-  const auto samples = render_all(timeline_of("300 data 3349,20,-1,-1"));
-  const auto unit = [](int u) { return static_cast<std::size_t>(std::llround(u * 0.020096 * kRate)); };
+  // After a first pair of 3 units, so that the VOLUME 4 statement sounds its unit.
+  const auto samples = render_all(timeline_of("300 data 4095,3,3349,20,-1,-1"));
+  const auto unit = [](int u) { return static_cast<std::size_t>(std::llround((3 + u) * 0.020096 * kRate)); };
   const std::span<const std::int16_t> all(samples);
   // Five whole periods of PITCH 3349 (168.7 samples) inside each segment, away from its edges.
   const std::size_t periods = 843;
@@ -118,10 +122,33 @@ TEST(Timeline, CountsNotesAndRestsAndPlacesThem) {
   EXPECT_EQ(timeline.notes, 2);
   EXPECT_EQ(timeline.rests, 2);
   ASSERT_EQ(timeline.sounds.size(), 4u);
-  EXPECT_EQ(timeline.sounds[1].start_units, 5);
-  EXPECT_EQ(timeline.sounds[2].start_units, 8);
-  EXPECT_EQ(timeline.sounds[3].start_units, 37);
-  EXPECT_EQ(timeline.total_units, 39);
+  EXPECT_EQ(timeline.sounds[1].start_units, 4);   // the first pair: 0 + 1 + 3
+  EXPECT_EQ(timeline.sounds[2].start_units, 7);   // 1 + 1 + 1
+  EXPECT_EQ(timeline.sounds[3].start_units, 36);  // 1 + 1 + 27
+  EXPECT_EQ(timeline.total_units, 38);            // the last pair whole: 1 + 1 + 0
+}
+
+// The first SOUND starts between two interrupts and its first unit is cut to nothing:
+// the first pair sounds at VOLUME 6 at once, every later one begins with a unit at 4.
+TEST(Timeline, FirstPairStartsAtVolumeSixAndIsAUnitShorter) {
+  const tvcplay::Timeline timeline = timeline_of("300 data 3349,4,3431,4,3503,4,-1,-1");
+  ASSERT_EQ(timeline.sounds.size(), 3u);
+  EXPECT_EQ(timeline.sounds[0].units, 4);
+  EXPECT_EQ(timeline.sounds[1].units, 5);
+  EXPECT_EQ(timeline.sounds[1].start_units, 4);
+  EXPECT_EQ(timeline.sounds[2].start_units, 9);
+  ASSERT_EQ(timeline.segments.size(), 9u);
+  EXPECT_EQ(timeline.segments[0].units, 0);
+  EXPECT_EQ(timeline.segments[1].volume, 6);
+  EXPECT_EQ(timeline.segments[1].units, 1);
+  EXPECT_EQ(timeline.segments[3].volume, 4);
+  EXPECT_EQ(timeline.segments[3].units, 1);
+  const auto samples = render_all(timeline);
+  const auto unit = static_cast<std::size_t>(std::llround(0.020096 * kRate));
+  // Sound from the first sample on, at VOLUME 6 against VOLUME 8 after it.
+  EXPECT_NEAR(rms(std::span<const std::int16_t>(samples).subspan(20, 843)) /
+                  rms(std::span<const std::int16_t>(samples).subspan(unit + 20, 843)),
+              6.0 / 8.0, 0.05);
 }
 
 }  // namespace

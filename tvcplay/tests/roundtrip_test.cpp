@@ -50,7 +50,7 @@ std::vector<ExpectedTone> expected_tones(const std::vector<Note>& notes) {
   long long units = 0;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const long long begin = units;
-    units += tvc::pair_units(pairs[i].duration, i + 1 == pairs.size());
+    units += tvc::pair_units(pairs[i].duration, tvc::place_of(i, pairs.size()));
     if (pairs[i].note != 0) tones.push_back({pairs[i].note, begin * tvc::kUnitSeconds, units * tvc::kUnitSeconds});
   }
   return tones;

@@ -2,11 +2,10 @@
 
 #include <array>
 #include <cctype>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace tvccas {
+namespace tvc {
 
 namespace {
 
@@ -117,12 +116,7 @@ Bytes tokenise_program(const tvc::Listing& listing) {
     program.insert(program.end(), record.begin(), record.end());
   }
   program.push_back(kProgramEnd);
-  if (program.size() > kMaxProgramBytes) {
-    throw std::length_error("the program takes " + std::to_string(program.size()) +
-                                   " bytes, more than the " + std::to_string(kMaxProgramBytes) +
-                                   " that fit above address 19EFh in the TVC's 64 KB");
-  }
   return program;
 }
 
-}  // namespace tvccas
+}  // namespace tvc
