@@ -119,13 +119,13 @@ int convert(const Options& options) {
   const tvc::Listing listing = tvc::read_listing(options.listing);
   const tvccas::Bytes program = tvccas::tokenise_program(listing);
   if (options.kind == Output::Cas) {
-    tvc::write_whole_file(options.output, tvccas::cas_file(program, options.autorun));
+    tvc::write_whole_file(options.output, tvccas::cas_file(program, options.autorun), {options.listing});
     report_program(options.output, program);
     return 0;
   }
   const std::string name = options.name.value_or(tvccas::default_tape_name(options.output));
   const tvccas::Bytes wav = tvccas::tape_wav(tvccas::tape_blocks(program, name, options.autorun));
-  tvc::write_whole_file(options.output, wav);
+  tvc::write_whole_file(options.output, wav, {options.listing});
   report_program(options.output, program);
   report_tape(name, wav);
   return 0;
@@ -145,8 +145,11 @@ int run(const std::vector<std::string>& arguments) {
   }
   try {
     return convert(options);
-  } catch (const std::exception& error) {  // a ListingError's text names the line
+  } catch (const tvc::ListingError& error) {  // its text names the line
     std::cerr << "tvccas: " << options.listing << ": " << error.what() << '\n';
+    return 1;
+  } catch (const std::exception& error) {  // a FileError's text names its file
+    std::cerr << "tvccas: " << error.what() << '\n';
     return 1;
   }
 }

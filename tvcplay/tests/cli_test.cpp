@@ -141,8 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"UnknownOption", "tvcsound.txt a.wav --rate 8000", 1, "", "tvcplay: unknown option --rate\n"},
                     UsageCase{"SvgWithoutName", "tvcsound.txt a.wav --svg", 1, "", "tvcplay: --svg needs a file name\n"},
                     UsageCase{"TooMany", "tvcsound.txt a.wav b.wav", 1, "", "tvcplay: too many arguments: b.wav\n"},
-                    UsageCase{"OverTheListing", "tvcsound.txt ./tvcsound.txt", 1, "",
-                              "tvcplay: \"./tvcsound.txt\" is the listing itself\n"},
                     UsageCase{"SameOutputTwice", "tvcsound.txt a.out --svg a.out", 1, "",
                               "tvcplay: the WAV file and the SVG file are both \"a.out\"\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -150,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, MissingListingIsRefused) {
   const auto run = tvcplay("nothing.txt preview.wav");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tvcplay: cannot read \"nothing.txt\": No such file or directory\n");
+  EXPECT_EQ(run.err, "tvcplay: nothing.txt: cannot open: No such file or directory\n");
   EXPECT_TRUE(files().empty());
 }
 
@@ -158,7 +156,7 @@ TEST_F(CliTest, UnwritableOutputLeavesNothing) {
   write("tvcsound.txt", kThreePairs);
   const auto run = tvcplay("tvcsound.txt preview.wav --svg missing/roll.svg");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tvcplay: cannot write \"missing/roll.svg\": No such file or directory\n");
+  EXPECT_EQ(run.err, "tvcplay: missing/roll.svg: cannot create: No such file or directory\n");
   EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
 }
 
@@ -167,7 +165,7 @@ TEST_F(CliTest, FailedWriteLeavesNoHalfFile) {
   write("tvcsound.txt", listing_with({"300 data 3349,255,3431,255,-1,-1"}));
   const auto run = run_shell("trap '' XFSZ; ulimit -f 16; exec " + tvcplay_command("tvcsound.txt preview.wav --svg roll.svg"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tvcplay: cannot write \"preview.wav\": File too large\n");
+  EXPECT_EQ(run.err, "tvcplay: preview.wav: cannot write: File too large\n");
   EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
 }
 

@@ -1,0 +1,210 @@
+// The POSIX back end of the companions' seam to the operating system.
+
+// Files
+//
+// A File is a descriptor; every failure is errno as the failed call left it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "os.h"
+
+namespace tvc::os {
+
+namespace {
+
+int failed() { return errno != 0 ? errno : EIO; }  // a failure never reads as success
+
+int fd(File file) { return static_cast<int>(file); }
+
+Kind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return Kind::Regular;
+  if (S_ISDIR(mode)) return Kind::Directory;
+  return Kind::Other;
+}
+
+void fill(const struct stat& st, Info& out) {
+  out.kind = kind_of(st.st_mode);
+  out.device = static_cast<std::uint64_t>(st.st_dev);
+  out.inode = static_cast<std::uint64_t>(st.st_ino);
+  out.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// "dir/" for "dir/name", "" for a bare name.
+std::string directory_part(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The kernel's protected-symlinks rule, applied whether or not the kernel applies it: a
+// link in a sticky world-writable directory is followed only when it belongs to the
+// follower or to the directory's owner, so that nobody can plant one in /tmp for us.
+int check_link_owner(const std::string& link, const struct stat& link_st) {
+  const std::string dir = directory_part(link);
+  struct stat dir_st;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &dir_st) != 0) return failed();
+  const bool shared = (dir_st.st_mode & S_ISVTX) != 0 && (dir_st.st_mode & S_IWOTH) != 0;
+  if (shared && link_st.st_uid != ::geteuid() && link_st.st_uid != dir_st.st_uid) return EACCES;
+  return 0;
+}
+
+int read_link(const std::string& link, std::string& text) {
+  text.assign(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+    if (n < 0) return failed();
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      return 0;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+bool give(File file, uid_t owner, gid_t group) { return ::fchown(fd(file), owner, group) == 0; }
+
+void (*g_cleanup)() = nullptr;
+
+void on_signal(int signal_number) {
+  g_cleanup();
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);  // delivered as the handler returns: the run ends as the signal ends it
+}
+
+}  // namespace
+
+std::string error_text(int code) { return std::strerror(code); }
+
+int info(const std::string& path, Info& out) {
+  struct stat st;
+  out = Info{};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : failed();
+  fill(st, out);
+  return 0;
+}
+
+int open_read(const std::string& path, File& file, Info& out) {
+  const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (d < 0) return failed();
+  struct stat st;
+  const int error = ::fstat(d, &st) != 0 ? failed() : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    ::close(d);
+    return error;
+  }
+  fill(st, out);
+  file = d;
+  return 0;
+}
+
+int open_write(const std::string& path, File& file) {
+  const int d = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (d < 0) return failed();
+  file = d;
+  return 0;
+}
+
+int read(File file, void* data, std::size_t size, std::size_t& got) {
+  for (;;) {
+    const ssize_t n = ::read(fd(file), data, size);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return failed();
+  }
+}
+
+int write(File file, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd(file), bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? failed() : EIO;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int sync(File file) { return ::fsync(fd(file)) == 0 ? 0 : failed(); }
+
+int close(File file) { return ::close(fd(file)) == 0 ? 0 : failed(); }
+
+int resolve_links(const std::string& path, std::string& target) {
+  std::string name = path;
+  for (int hop = 0; hop < 40; ++hop) {  // as many as the kernel follows
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      target = name;  // whatever is wrong with a name that leads nowhere shows when it is used
+      return 0;
+    }
+    if (const int error = check_link_owner(name, st)) return error;
+    std::string text;
+    if (const int error = read_link(name, text)) return error;
+    name = text.starts_with('/') ? text : directory_part(name) + text;
+  }
+  return ELOOP;
+}
+
+int check_writable(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : failed();
+}
+
+int create_exclusive(const std::string& path, File& file) {
+  const int d = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (d < 0) return failed();
+  file = d;
+  return 0;
+}
+
+int copy_rights(const std::string& like, File file) {
+  struct stat st;
+  if (::stat(like.c_str(), &st) != 0) {
+    if (errno != ENOENT) return failed();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return ::fchmod(fd(file), 0666 & ~mask) == 0 ? 0 : failed();
+  }
+  // The owner first: a change of owner may clear the set-id bits that the mode then restores.
+  // An ordinary user gives a file away only to a group of their own, if at all.
+  if (!give(file, st.st_uid, st.st_gid)) give(file, static_cast<uid_t>(-1), st.st_gid);
+  return ::fchmod(fd(file), st.st_mode & 07777) == 0 ? 0 : failed();
+}
+
+int rename_over(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : failed();
+}
+
+int sync_directory(const std::string& directory) {
+  const int d = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return failed();
+  int error = ::fsync(d) == 0 ? 0 : failed();
+  if (error == EINVAL) error = 0;  // a file system that cannot sync a directory keeps no such promise
+  ::close(d);
+  return error;
+}
+
+int remove(const char* path) { return ::unlink(path) == 0 ? 0 : failed(); }
+
+void on_interrupt(void (*cleanup)()) {
+  if (g_cleanup != nullptr) return;
+  g_cleanup = cleanup;
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, s);  // one cleanup at a time
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction old;
+    if (::sigaction(s, &action, &old) == 0 && old.sa_handler == SIG_IGN)
+      ::sigaction(s, &old, nullptr);  // a signal ignored by whoever started the run (nohup) stays so
+  }
+}
+
+}  // namespace tvc::os
