@@ -169,4 +169,12 @@ TEST_F(CliTest, FailedWriteLeavesNoHalfFile) {
   EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
 }
 
+// A name holding a control byte and a byte that is not UTF-8 still gives well-formed XML.
+TEST_F(CliTest, SvgOfAnyListingNameIsWellFormed) {
+  const std::string name = "tune\x01\xE9.txt";
+  write(name, kThreePairs);
+  EXPECT_EQ(tvcplay("'" + name + "' --svg roll.svg").status, 0);
+  EXPECT_EQ(svg_rects("roll.svg"), 2);
+}
+
 }  // namespace
