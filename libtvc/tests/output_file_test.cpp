@@ -231,9 +231,10 @@ const OutputCase kOutputCases[] = {
      "alias", {"song"}, "alias: cannot write: it is the input file", nullptr},
     {"TheInputThroughALink", false, User::Self, [](const Scene& s) { s.link("out", "song"); }, "out", {"song"},
      "out: cannot write: it is the input file", nullptr},
-    {"NullDeviceIsWrittenInto", false, User::Self, nullptr, "/dev/null", {}, "",
+    // As nobody, so that a fault that would replace a device cannot, even in a run as root.
+    {"NullDeviceIsWrittenInto", false, User::Nobody, nullptr, "/dev/null", {}, "",
      [](const Scene&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
-    {"FullDeviceSaysSo", false, User::Self, nullptr, "/dev/full", {}, "/dev/full: cannot write: No space left on device",
+    {"FullDeviceSaysSo", false, User::Nobody, nullptr, "/dev/full", {}, "/dev/full: cannot write: No space left on device",
      nullptr},
     {"LinkLeadsToTheFileReplaced", false, User::Self,
      [](const Scene& s) { s.directory("real").file("real/file", "old", 0640).link("out", "real/file"); }, "out", {}, "",
