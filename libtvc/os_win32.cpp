@@ -108,11 +108,13 @@ BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
+      g_cleanup();
+      ExitProcess(STATUS_CONTROL_C_EXIT);  // the status Windows' own handler gives, under Wine too
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       g_cleanup();
-      return FALSE;  // Windows' own handler then ends the run as it always does
+      return FALSE;  // Windows ends the run as soon as the handler returns
     default:
       return FALSE;
   }
