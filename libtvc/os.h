@@ -31,7 +31,8 @@ std::string error_text(int code);
 int info(const std::string& path, Info& out);
 // Opens a file to read and says what it is; a directory is EISDIR.
 int open_read(const std::string& path, File& file, Info& out);
-// Opens an existing file to write into it as it stands, neither creating nor truncating it.
+// Opens an existing file to write into it as it stands, neither creating nor truncating it;
+// for a name of an open descriptor, a copy of that descriptor.
 int open_write(const std::string& path, File& file);
 // Reads up to size bytes; got is 0 only at the end of the file.
 int read(File file, void* data, std::size_t size, std::size_t& got);
@@ -43,6 +44,8 @@ int close(File file);
 // The name of the file a name leads to after every symbolic link on the way (the name
 // itself when it is none); EACCES for a link the kernel's protected-symlinks rule refuses
 // (in a world-writable sticky directory, owned by neither the user nor the directory's owner).
+// The target is "" for a name of one of the run's open descriptors (/dev/stdout), which
+// only open_write reaches.
 int resolve_links(const std::string& path, std::string& target);
 // 0 when the user may write the existing file, EACCES when not (a read-only attribute too).
 int check_writable(const std::string& path);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -68,6 +69,36 @@ int read_link(const std::string& link, std::string& text) {
 
 bool give(File file, uid_t owner, gid_t group) { return ::fchown(fd(file), owner, group) == 0; }
 
+// The descriptor that a name in the run's own descriptor directory (/proc/self/fd, which
+// /dev/fd and /dev/stdout lead to) stands for, or -1. Its link names the open file only
+// as it was opened, and the file itself may be a pipe, or gone.
+int own_descriptor(const std::string& name) {
+  const std::string dir = directory_part(name), digits = name.substr(dir.size());
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+  char real[PATH_MAX];
+  if (::realpath(dir.empty() ? "." : dir.c_str(), real) == nullptr) return -1;
+  return real == "/proc/" + std::to_string(::getpid()) + "/fd" ? std::stoi(digits) : -1;
+}
+
+// Follows a name's symbolic links one at a time, up to the file they lead to (target) or
+// up to a name of an open descriptor (descriptor).
+int follow_links(const std::string& path, std::string& target, int& descriptor) {
+  std::string name = path;
+  for (int hop = 0; hop < 40; ++hop) {  // as many as the kernel follows
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      target = name;  // whatever is wrong with a name that leads nowhere shows when it is used
+      return 0;
+    }
+    if ((descriptor = own_descriptor(name)) >= 0) return 0;
+    if (const int error = check_link_owner(name, st)) return error;
+    std::string text;
+    if (const int error = read_link(name, text)) return error;
+    name = text.starts_with('/') ? text : directory_part(name) + text;
+  }
+  return ELOOP;
+}
+
 void (*g_cleanup)() = nullptr;
 
 void on_signal(int signal_number) {
@@ -103,7 +134,12 @@ int open_read(const std::string& path, File& file, Info& out) {
 }
 
 int open_write(const std::string& path, File& file) {
-  const int d = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  std::string target;
+  int descriptor = -1;
+  if (const int error = follow_links(path, target, descriptor)) return error;
+  // A copy of the descriptor goes on where it stands: after what a shell's >> holds, say.
+  const int d = descriptor >= 0 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0)
+                                : ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (d < 0) return failed();
   file = d;
   return 0;
@@ -137,19 +173,10 @@ int sync(File file) { return ::fsync(fd(file)) == 0 ? 0 : failed(); }
 int close(File file) { return ::close(fd(file)) == 0 ? 0 : failed(); }
 
 int resolve_links(const std::string& path, std::string& target) {
-  std::string name = path;
-  for (int hop = 0; hop < 40; ++hop) {  // as many as the kernel follows
-    struct stat st;
-    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      target = name;  // whatever is wrong with a name that leads nowhere shows when it is used
-      return 0;
-    }
-    if (const int error = check_link_owner(name, st)) return error;
-    std::string text;
-    if (const int error = read_link(name, text)) return error;
-    name = text.starts_with('/') ? text : directory_part(name) + text;
-  }
-  return ELOOP;
+  int descriptor = -1;
+  const int error = follow_links(path, target, descriptor);
+  if (descriptor >= 0) target.clear();
+  return error;
 }
 
 int check_writable(const std::string& path) {

@@ -66,15 +66,14 @@ OutputFile::OutputFile(std::string path, const std::vector<std::string>& inputs)
 }
 
 void OutputFile::open_target() {
+  if (target_.empty()) return open_directly(path_);
   os::Info info;
   if (const int error = os::info(target_, info)) throw FileError(path_, "cannot write", error);
   switch (info.kind) {
     case os::Kind::Directory:
       throw FileError(path_, "cannot write", "it is a directory");
     case os::Kind::Other:  // replacing a device or a FIFO by a file would break whatever reads it
-      if (const int error = os::open_write(target_, file_)) throw FileError(path_, "cannot open", error);
-      open_ = true;
-      return;
+      return open_directly(target_);
     case os::Kind::Regular:
       if (const int error = os::check_writable(target_)) throw FileError(path_, "cannot write", error);
       replaces_ = true;
@@ -83,6 +82,11 @@ void OutputFile::open_target() {
       break;
   }
   create_temporary();
+}
+
+void OutputFile::open_directly(const std::string& name) {
+  if (const int error = os::open_write(name, file_)) throw FileError(path_, "cannot open", error);
+  open_ = true;
 }
 
 void OutputFile::create_temporary() {

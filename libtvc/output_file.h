@@ -43,6 +43,7 @@ class OutputFile {
 
  private:
   void open_target();
+  void open_directly(const std::string& name);
   void create_temporary();
   int close_file();
 

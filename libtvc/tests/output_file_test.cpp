@@ -1,4 +1,5 @@
 // Output files appear whole or not at all, and replace only what they may.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -278,6 +280,23 @@ TEST(OutputFifo, IsWrittenIntoAndStaysAFifo) {
   EXPECT_EQ(tvctest::read_file(dir.file("copy")), "new");
   EXPECT_TRUE(fs::is_fifo(dir.file("pipe")));
   EXPECT_EQ(tvc::test::tree(dir.path()), (std::vector<std::string>{"copy", "pipe"}));
+}
+
+// A name of the run's own standard output goes where the descriptor stands, here after a
+// shell's >>, whatever file or pipe it is; it is never replaced.
+TEST(OutputDescriptor, IsWrittenWhereItStands) {
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    const tvctest::TempDir dir;
+    tvctest::write_file(dir.file("log"), "old");
+    const std::string error = tvc::test::run_in_child(dir.path(), User::Self, [&] {
+      const int log = open("log", O_WRONLY | O_APPEND);
+      if (log < 0 || dup2(log, 1) != 1) throw std::runtime_error("no log");
+      tvc::write_whole_file(name, {'n', 'e', 'w'});
+    });
+    EXPECT_EQ(error, "") << name;
+    EXPECT_EQ(tvctest::read_file(dir.file("log")), "oldnew") << name;
+    EXPECT_EQ(tvc::test::tree(dir.path()), std::vector<std::string>{"log"}) << name;
+  }
 }
 
 // The seam's exclusive creation never opens or follows what holds the name already.
