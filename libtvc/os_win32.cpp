@@ -44,25 +44,25 @@ int code_of(DWORD error) {
   }
 }
 
-int failed() { return code_of(GetLastError()); }
+int mapped_last_error() { return code_of(GetLastError()); }
 
-HANDLE handle(File file) { return reinterpret_cast<HANDLE>(file); }
+HANDLE handle_of(File file) { return reinterpret_cast<HANDLE>(file); }
 
-File file_of(HANDLE h) { return reinterpret_cast<File>(h); }
+File file_of_handle(HANDLE h) { return reinterpret_cast<File>(h); }
 
-int to_wide(const std::string& name, std::wstring& wide) {
+int wide_name(const std::string& name, std::wstring& wide) {
   if (name.empty()) {
     wide.clear();
     return 0;
   }
   const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  if (n <= 0) return failed();
+  if (n <= 0) return mapped_last_error();
   wide.assign(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), wide.data(), n);
   return 0;
 }
 
-std::string to_utf8(const wchar_t* wide, int length) {
+std::string utf8_name(const wchar_t* wide, int length) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
   std::string name(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
   if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, length, name.data(), n, nullptr, nullptr);
@@ -73,19 +73,19 @@ std::string to_utf8(const wchar_t* wide, int length) {
 // too (backup semantics), so that it can be told apart from a missing file.
 int open_wide(const std::string& name, DWORD access, DWORD share, DWORD disposition, DWORD flags, HANDLE& h) {
   std::wstring wide;
-  if (const int error = to_wide(name, wide)) return error;
+  if (const int error = wide_name(name, wide)) return error;
   h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
-  return h == INVALID_HANDLE_VALUE ? failed() : 0;
+  return h == INVALID_HANDLE_VALUE ? mapped_last_error() : 0;
 }
 
-int fill(HANDLE h, Info& out) {
+int fill_info(HANDLE h, Info& out) {
   out = Info{};
   if (GetFileType(h) != FILE_TYPE_DISK) {
     out.kind = Kind::Other;  // a console, NUL, a pipe: nothing tells one apart from another
     return 0;
   }
   BY_HANDLE_FILE_INFORMATION about;
-  if (!GetFileInformationByHandle(h, &about)) return failed();
+  if (!GetFileInformationByHandle(h, &about)) return mapped_last_error();
   out.kind = (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Directory : Kind::Regular;
   out.device = about.dwVolumeSerialNumber;
   out.inode = (static_cast<std::uint64_t>(about.nFileIndexHigh) << 32) | about.nFileIndexLow;
@@ -102,18 +102,18 @@ std::string without_long_prefix(std::string name) {
   return name;
 }
 
-void (*g_cleanup)() = nullptr;
+void (*g_interrupt_cleanup)() = nullptr;
 
-BOOL WINAPI on_console_event(DWORD event) {
+BOOL WINAPI on_console_interrupt(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      g_cleanup();
+      g_interrupt_cleanup();
       ExitProcess(STATUS_CONTROL_C_EXIT);  // the status Windows' own handler gives, under Wine too
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      g_cleanup();
+      g_interrupt_cleanup();
       return FALSE;  // Windows ends the run as soon as the handler returns
     default:
       return FALSE;
@@ -127,7 +127,7 @@ std::string error_text(int code) {
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                  nullptr, static_cast<DWORD>(-code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string words = n > 0 ? to_utf8(text, static_cast<int>(n)) : "Windows error " + std::to_string(-code);
+  std::string words = n > 0 ? utf8_name(text, static_cast<int>(n)) : "Windows error " + std::to_string(-code);
   if (text != nullptr) LocalFree(text);
   while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
     words.pop_back();  // one sentence, worded as strerror's are
@@ -140,7 +140,7 @@ int info(const std::string& path, Info& out) {
   const int error = open_wide(path, 0, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, h);
   if (error == ENOENT) return 0;
   if (error != 0) return error;
-  const int filled = fill(h, out);
+  const int filled = fill_info(h, out);
   CloseHandle(h);
   return filled;
 }
@@ -149,13 +149,13 @@ int open_read(const std::string& path, File& file, Info& out) {
   HANDLE h;
   if (const int error = open_wide(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, h))
     return error;
-  int error = fill(h, out);
+  int error = fill_info(h, out);
   if (error == 0 && out.kind == Kind::Directory) error = EISDIR;
   if (error != 0) {
     CloseHandle(h);
     return error;
   }
-  file = file_of(h);
+  file = file_of_handle(h);
   return 0;
 }
 
@@ -163,7 +163,7 @@ int open_write(const std::string& path, File& file) {
   HANDLE h;
   if (const int error = open_wide(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0, h))
     return error;
-  file = file_of(h);
+  file = file_of_handle(h);
   return 0;
 }
 
@@ -172,7 +172,7 @@ int read(File file, void* data, std::size_t size, std::size_t& got) {
   const DWORD most = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
   got = 0;
   // A pipe whose writer has gone ends like a file.
-  if (!ReadFile(handle(file), data, most, &n, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE ? 0 : failed();
+  if (!ReadFile(handle_of(file), data, most, &n, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE ? 0 : mapped_last_error();
   got = n;
   return 0;
 }
@@ -182,7 +182,7 @@ int write(File file, const void* data, std::size_t size) {
   while (size > 0) {
     const DWORD most = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
     DWORD n = 0;
-    if (!WriteFile(handle(file), bytes, most, &n, nullptr)) return failed();
+    if (!WriteFile(handle_of(file), bytes, most, &n, nullptr)) return mapped_last_error();
     if (n == 0) return ENOSPC;
     bytes += n;
     size -= n;
@@ -190,15 +190,15 @@ int write(File file, const void* data, std::size_t size) {
   return 0;
 }
 
-int sync(File file) { return FlushFileBuffers(handle(file)) ? 0 : failed(); }
+int sync(File file) { return FlushFileBuffers(handle_of(file)) ? 0 : mapped_last_error(); }
 
-int close(File file) { return CloseHandle(handle(file)) ? 0 : failed(); }
+int close(File file) { return CloseHandle(handle_of(file)) ? 0 : mapped_last_error(); }
 
 // A name with a reparse point on it (a symbolic link, a junction) leads to the file that
 // Windows opens through it; any other name is its own file.
 int resolve_links(const std::string& path, std::string& target) {
   std::wstring wide;
-  if (const int error = to_wide(path, wide)) return error;
+  if (const int error = wide_name(path, wide)) return error;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   target = path;
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return 0;
@@ -207,15 +207,15 @@ int resolve_links(const std::string& path, std::string& target) {
   wchar_t final_name[32768];
   const DWORD n = GetFinalPathNameByHandleW(h, final_name, 32768, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   CloseHandle(h);
-  if (n > 0 && n < 32768) target = without_long_prefix(to_utf8(final_name, static_cast<int>(n)));
+  if (n > 0 && n < 32768) target = without_long_prefix(utf8_name(final_name, static_cast<int>(n)));
   return 0;
 }
 
 int check_writable(const std::string& path) {
   std::wstring wide;
-  if (const int error = to_wide(path, wide)) return error;
+  if (const int error = wide_name(path, wide)) return error;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return failed();
+  if (attributes == INVALID_FILE_ATTRIBUTES) return mapped_last_error();
   return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
 }
 
@@ -225,7 +225,7 @@ int create_exclusive(const std::string& path, File& file) {
   HANDLE h;
   if (const int error = open_wide(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, h))
     return error;
-  file = file_of(h);
+  file = file_of_handle(h);
   return 0;
 }
 
@@ -234,9 +234,9 @@ int copy_rights(const std::string&, File) { return 0; }
 
 int rename_over(const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
-  if (const int error = to_wide(from, wide_from)) return error;
-  if (const int error = to_wide(to, wide_to)) return error;
-  return MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : failed();
+  if (const int error = wide_name(from, wide_from)) return error;
+  if (const int error = wide_name(to, wide_to)) return error;
+  return MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : mapped_last_error();
 }
 
 // MOVEFILE_WRITE_THROUGH has put the rename on the disk already.
@@ -246,14 +246,14 @@ int sync_directory(const std::string&) { return 0; }
 int remove(const char* path) {
   wchar_t wide[4096];
   const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 4096);
-  if (n <= 0) return failed();
-  return DeleteFileW(wide) ? 0 : failed();
+  if (n <= 0) return mapped_last_error();
+  return DeleteFileW(wide) ? 0 : mapped_last_error();
 }
 
 void on_interrupt(void (*cleanup)()) {
-  if (g_cleanup != nullptr) return;
-  g_cleanup = cleanup;
-  SetConsoleCtrlHandler(on_console_event, TRUE);
+  if (g_interrupt_cleanup != nullptr) return;
+  g_interrupt_cleanup = cleanup;
+  SetConsoleCtrlHandler(on_console_interrupt, TRUE);
 }
 
 }  // namespace tvc::os
