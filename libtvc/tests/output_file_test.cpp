@@ -196,6 +196,8 @@ TEST_P(OutputRules, WriteOrRefuse) {
   } else if (c.check) {
     c.check(scene);
   }
+  for (const std::string& name : tvc::test::tree(dir.path()))  // so that the directory can go
+    if (fs::is_directory(fs::symlink_status(scene.path(name)))) chmod(scene.path(name).c_str(), 0777);
 }
 
 // The shared directory is world-writable and sticky, as /tmp is; "target" lies outside it.
