@@ -229,8 +229,18 @@ int create_exclusive(const std::string& path, File& file) {
   return 0;
 }
 
-// A new file takes its rights from its directory, as the file it replaces did.
-int copy_rights(const std::string&, File) { return 0; }
+// Rights come from the directory, as the replaced file's did; what the attributes say
+// of the old file (hidden, say) holds for the new one too.
+int copy_rights(const std::string& like, File file) {
+  std::wstring wide;
+  if (const int error = wide_name(like, wide)) return error;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kKept) == 0) return 0;
+  FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+  basic.FileAttributes = (attributes & kKept) | FILE_ATTRIBUTE_ARCHIVE;
+  return SetFileInformationByHandle(handle_of(file), FileBasicInfo, &basic, sizeof basic) ? 0 : mapped_last_error();
+}
 
 int rename_over(const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
