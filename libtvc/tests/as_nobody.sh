@@ -12,4 +12,4 @@ copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
 cp "$binary" "$copy/test"
 chmod 755 "$copy" "$copy/test"
-setpriv --reuid=nobody --regid=nogroup --clear-groups "$copy/test" "$@"
+setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$copy/test" "$@"
