@@ -1,11 +1,8 @@
 #include "listing.h"
 
+#include "read_file.h"
 #include "tvc_model.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 
 namespace tvc {
@@ -233,16 +230,8 @@ std::string listing_text(const std::vector<NoteGroup>& groups) {
 }
 
 Listing read_listing(const std::string& path) {
-  // stdio rather than a stream: a directory opens, and only ferror tells that reading it failed.
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  const auto cannot_read = [&] { return ListingError(0, "cannot read \"" + path + "\": " + std::strerror(errno)); };
-  if (!file) throw cannot_read();
-  std::string bytes;
-  char block[4096];
-  std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) bytes.append(block, got);
-  if (std::ferror(file.get())) throw cannot_read();
-  return parse_listing(bytes);
+  const std::vector<std::uint8_t> bytes = read_file(path, kMaxListingBytes);
+  return parse_listing(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::runtime_error in_listing(const std::string& path, const ListingError& error) {

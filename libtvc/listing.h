@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_error.h"
 #include "player_lines.h"
 
 namespace tvc {
@@ -79,7 +80,10 @@ std::string listing_text(const std::vector<NoteGroup>& groups);
 // 0..4095 or a duration outside 0..255, a pair cut in half, a missing end pair, or
 // anything after it. The end of the data is reported at the file's last line.
 Listing parse_listing(std::string_view bytes);
-// Reads and parses a file; a file that cannot be read throws ListingError with line 0.
+// The most read_listing reads: hundreds of times the longest listing a TVC loads.
+inline constexpr std::size_t kMaxListingBytes = 16 << 20;
+// Reads and parses a file; a file that cannot be read, or one over kMaxListingBytes,
+// throws FileError.
 Listing read_listing(const std::string& path);
 // The error for a program's message about the listing at path: an error on one of its
 // lines names the file too, "PATH: line N: message"; that of the file itself names it already.

@@ -1,7 +1,72 @@
-// The companions' one seam to the operating system: os_posix.cpp on POSIX systems,
-// os_win32.cpp on Windows, one of them compiled. Nothing above this header knows which
-// platform it runs on.
+// The companions' one seam to the operating system: os_posix.cpp or os_win32.cpp is
+// compiled, never both, and nothing above this header knows which.
 #pragma once
+
+// Files
+//
+// Names are UTF-8 on every system. Every call that can fail returns 0 when it is done,
+// else an error code for error_text(): an errno value, which the Windows back end also
+// gives where one means the same as its own number.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tvc::os {
+
+using File = std::intptr_t;  // a descriptor or a HANDLE
+
+enum class Kind { Missing, Regular, Directory, Other };  // Other: a device, a FIFO, a socket
+
+struct Info {
+  Kind kind = Kind::Missing;
+  std::uint64_t device = 0;  // device and inode (volume and file index) tell a file apart;
+                             // both 0 where the system gives none
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+};
+
+// The system's words for an error code.
+std::string error_text(int code);
+// What a name leads to, following links; a name that leads nowhere is Kind::Missing, and 0.
+int info(const std::string& path, Info& out);
+// Opens a file to read and says what it is; a directory is EISDIR.
+int open_read(const std::string& path, File& file, Info& out);
+// Opens an existing file to write into it as it stands, neither creating nor truncating it;
+// for a name of an open descriptor, a copy of that descriptor.
+int open_write(const std::string& path, File& file);
+// Reads up to size bytes; got is 0 only at the end of the file.
+int read(File file, void* data, std::size_t size, std::size_t& got);
+// Writes all of the bytes.
+int write(File file, const void* data, std::size_t size);
+// Waits until what was written is on the disk.
+int sync(File file);
+int close(File file);
+// The name of the file a name leads to after every symbolic link on the way (the name
+// itself when it is none); EACCES for a link the kernel's protected-symlinks rule refuses
+// (in a world-writable sticky directory, owned by neither the user nor the directory's owner).
+// The target is "" for a name of one of the run's open descriptors (/dev/stdout), which
+// only open_write reaches.
+int resolve_links(const std::string& path, std::string& target);
+// 0 when the user may write the existing file, EACCES when not (a read-only attribute too).
+int check_writable(const std::string& path);
+// Creates a new file for writing that only the user may read until it is finished;
+// EEXIST when the name is taken, by anything, a link included.
+int create_exclusive(const std::string& path, File& file);
+// Gives a file the rights of the file `like`, and its owner and group where the system
+// allows; or those of a newly created file when `like` does not exist.
+int copy_rights(const std::string& like, File file);
+// Renames a closed file onto another name, replacing what had it, in one step.
+int rename_over(const std::string& from, const std::string& to);
+// Makes the directory's entries (a rename into it) last; "" is the working directory.
+int sync_directory(const std::string& directory);
+// Removes a file; safe to call from a signal handler.
+int remove(const char* path);
+// Makes an interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE; Ctrl+C or the console closing on
+// Windows) call `cleanup` before the run ends as the interrupt ends it. Only the first call
+// counts; `cleanup` must be safe to call from a signal handler.
+void on_interrupt(void (*cleanup)());
+
+}  // namespace tvc::os
 
 // Arguments and console
 

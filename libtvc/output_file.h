@@ -1,48 +1,66 @@
 // An output file that appears whole or not at all: written to a temporary file beside
-// its target and renamed into place only when everything was written, so that a failed
-// run leaves neither a half file nor a changed old one.
+// the file it replaces and renamed onto it only when everything was written, so that a
+// failed or interrupted run leaves neither a half file nor a changed old one.
+//
+// What an output name may be:
+// - one of the run's inputs (the same name, or the same file by another name or a link):
+//   refused, and the input stays as it is;
+// - an existing file that is not a regular one (a device, a FIFO, /dev/stdout): written
+//   into as it stands, never replaced;
+// - a symbolic link: the file it leads to is replaced, in that file's directory, and the
+//   link stays; a link the kernel's protected-symlinks rule would not follow is refused;
+// - an existing regular file: refused when the user may not write it; otherwise replaced
+//   by one with its rights, and its owner and group where the system allows.
+// The temporary file is made exclusively and only the user may read it until it is
+// finished; it is on the disk before the rename, and the rename before publish() returns.
+// An interrupt (Ctrl+C, SIGTERM, SIGHUP) removes every temporary file before the run ends.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace tvc {
+#include "file_error.h"
+#include "os.h"
 
-// what() reads: cannot write "PATH": reason
-class OutputError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace tvc {
 
 class OutputFile {
  public:
-  // Creates the temporary file; throws OutputError.
-  explicit OutputFile(std::string path);
+  // Opens the output or creates its temporary file; throws FileError.
+  explicit OutputFile(std::string path, const std::vector<std::string>& inputs = {});
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   // Removes the temporary file unless it was published.
   ~OutputFile();
 
-  void write(const void* data, std::size_t bytes);  // throws OutputError
-  // Writes out and closes the temporary file; throws OutputError.
+  void write(const void* data, std::size_t bytes);  // throws FileError
+  // Puts what was written on the disk and closes the file; throws FileError.
   void finish();
-  // Renames the finished file onto its target; throws OutputError.
+  // Renames the finished file onto the file it replaces; throws FileError.
   void publish();
   const std::string& path() const { return path_; }
 
  private:
-  [[noreturn]] void fail(const std::string& why) const;
+  void open_target();
+  void open_directly(const std::string& name);
+  void create_temporary();
+  int close_file();
 
-  std::string path_;
-  std::string temp_path_;
-  std::ofstream file_;
-  bool published_ = false;
+  std::string path_;    // as the user gave it, for messages
+  std::string target_;  // the file replaced: the path after its links
+  std::string temp_;    // empty for an output written into directly
+  os::File file_ = -1;
+  bool open_ = false;
+  bool replaces_ = false;  // a file of the target's name exists
+  int slot_ = -1;          // the temporary's place among those an interrupt removes
 };
 
 // The whole file in one step: write, finish, publish.
-void write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                      const std::vector<std::string>& inputs = {});
+
+// Whether two names are one file: the same name, or the same existing file.
+bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace tvc

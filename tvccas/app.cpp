@@ -141,13 +141,13 @@ tvc::Bytes program_of(const std::string& path) {
 void convert(const Options& options, std::ostream& out) {
   const tvc::Bytes program = program_of(options.listing);
   if (options.kind == Output::Cas) {
-    tvc::write_whole_file(options.output, tvccas::cas_file(program, options.autorun));
+    tvc::write_whole_file(options.output, tvccas::cas_file(program, options.autorun), {options.listing});
     report_program(options.output, program, out);
     return;
   }
   const std::string name = options.name.value_or(tvccas::default_tape_name(options.output));
   const tvc::Bytes wav = tvccas::tape_wav(tvccas::tape_blocks(program, name, options.autorun));
-  tvc::write_whole_file(options.output, wav);
+  tvc::write_whole_file(options.output, wav, {options.listing});
   report_program(options.output, program, out);
   report_tape(name, wav, out);
 }

@@ -255,7 +255,7 @@ int convert(const Options& o, std::ostream& out, std::ostream& err) {
   print_changes(std::move(changes), metre, out);
   print_summary(r, o, out);
   print_listing_size(r.fit, metre, section ? section->bars.first : 1, out, err);
-  tvc::write_whole_file(o.files[1], melody_bytes(r.fit));
+  tvc::write_whole_file(o.files[1], melody_bytes(r.fit), {o.files[0]});
   out << "wrote " << o.files[1] << "\n";
   return kExitDone;
 }

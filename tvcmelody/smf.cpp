@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "read_file.h"
+
 namespace tvcmelody {
 
 namespace {
@@ -400,11 +402,8 @@ Smf parse_smf(const Bytes& bytes) {
 }
 
 Smf read_smf(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot open " + path);
-  Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw std::runtime_error("cannot read " + path);
-  return parse_smf(bytes);
+  constexpr std::size_t kMaxMidiFileBytes = 64 << 20;  // a real song is kilobytes, the largest a few MiB
+  return parse_smf(tvc::read_file(path, kMaxMidiFileBytes));
 }
 
 }  // namespace tvcmelody

@@ -42,17 +42,8 @@ struct Options {
   std::optional<std::string> svg;
 };
 
-bool same_file(const std::string& a, const std::string& b) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (fs::equivalent(a, b, error)) return true;
-  return fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
-}
-
 void check_paths(const Options& options) {
-  for (const auto& out : {options.wav, options.svg})
-    if (out && same_file(*out, options.listing)) throw UsageError("\"" + *out + "\" is the listing itself");
-  if (options.wav && options.svg && same_file(*options.wav, *options.svg))
+  if (options.wav && options.svg && tvc::same_file(*options.wav, *options.svg))
     throw UsageError("the WAV file and the SVG file are both \"" + *options.wav + "\"");
 }
 
@@ -114,12 +105,12 @@ void play(const Options& options, std::ostream& out) {
   std::vector<std::unique_ptr<tvc::OutputFile>> outputs;
   if (options.wav) {
     const auto header = tvcplay::wav_header(tvcplay::sample_at(timeline.total_units), tvcplay::kSampleRate);
-    outputs.push_back(std::make_unique<tvc::OutputFile>(*options.wav));
+    outputs.push_back(std::make_unique<tvc::OutputFile>(*options.wav, std::vector{options.listing}));
     write_wav(*outputs.back(), timeline, header);
   }
   if (options.svg) {
     const std::string svg = tvcplay::piano_roll_svg(timeline, "Piano roll of " + options.listing);
-    outputs.push_back(std::make_unique<tvc::OutputFile>(*options.svg));
+    outputs.push_back(std::make_unique<tvc::OutputFile>(*options.svg, std::vector{options.listing}));
     outputs.back()->write(svg.data(), svg.size());
   }
   for (auto& output : outputs) output->finish();

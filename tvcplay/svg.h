@@ -15,6 +15,9 @@ std::string note_name(int midi_note);
 
 // Time across in seconds, MIDI note up; one <rect> per note, rests left empty, the C of
 // each octave named at its line, and nothing else drawn as a <rect>.
+// The title is shown as it stands where it is UTF-8, with U+FFFD for every byte that is
+// not part of a character, or is a control character, so that any file name gives a
+// well-formed picture.
 std::string piano_roll_svg(const Timeline& timeline, const std::string& title);
 
 }  // namespace tvcplay

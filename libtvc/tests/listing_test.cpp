@@ -7,6 +7,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,15 +182,16 @@ TEST(ReadListing, ReadsAFile) {
   std::filesystem::remove(path);
 }
 
-TEST(ReadListing, FileThatCannotBeReadIsLineZero) {
+TEST(ReadListing, FileThatCannotBeReadIsAFileError) {
   const std::filesystem::path dir = std::filesystem::path(testing::TempDir());
-  for (const std::filesystem::path& path : {dir / "tvc_no_such_listing.txt", dir}) {
+  const std::filesystem::path missing = dir / "tvc_no_such_listing.txt";
+  for (const auto& [path, message] : {std::pair{missing, ": cannot open: No such file or directory"},
+                                      std::pair{dir, ": cannot read: it is a directory"}}) {
     try {
       tvc::read_listing(path.string());
       FAIL() << path << " was read";
-    } catch (const tvc::ListingError& e) {
-      EXPECT_EQ(e.file_line(), 0);
-      EXPECT_EQ(std::string(e.what()).rfind("cannot read \"" + path.string() + "\"", 0), 0u) << e.what();
+    } catch (const tvc::FileError& e) {
+      EXPECT_EQ(std::string(e.what()), path.string() + message);
     }
   }
 }

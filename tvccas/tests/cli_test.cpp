@@ -139,7 +139,7 @@ TEST(TvccasCli, RefusesAListingItCannotRead) {
   const TempDir dir;
   const tvctest::RunResult run = test::run_tvccas(dir, {"missing.txt", "out.cas"});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "tvccas: cannot read \"missing.txt\": No such file or directory\n");
+  EXPECT_EQ(run.err, "tvccas: missing.txt: cannot open: No such file or directory\n");
   EXPECT_TRUE(test::directory_names(dir.path()).empty());
 }
 
@@ -157,8 +157,7 @@ TEST(TvccasCli, LeavesNothingWhenTheOutputCannotBeWritten) {
   const tvctest::RunResult run = test::run_tvccas(dir, {"in.txt", "out.cas"}, true);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err.rfind("tvccas: cannot write \"out.cas\": ", 0), 0u)
-      << run.err;
+  EXPECT_EQ(run.err, "tvccas: out.cas: cannot create: Permission denied\n");
   EXPECT_EQ(test::directory_names(dir.path()), std::vector<std::string>{"in.txt"});
 }
 

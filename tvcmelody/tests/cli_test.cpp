@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--bars", "-3", "song.mid", "melody.mid"},
                 2,
                 "tvcmelody: --bars takes FROM-TO, bar numbers from 1 with FROM not after TO, not \"-3\""},
-        Failure{"MissingInput", {"none.mid", "melody.mid"}, 1, "tvcmelody: cannot open none.mid"},
+        Failure{"MissingInput", {"none.mid", "melody.mid"}, 1, "tvcmelody: none.mid: cannot open: No such file or directory"},
         Failure{"NoSuchTrack",
                 {"--track", "9", "song.mid", "melody.mid"},
                 1,
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 "tvcmelody: there are no notes on track Kit outside channel 10 (drums); --channel 10 takes the drums"},
         Failure{
-            "OutputDirectoryMissing", {"song.mid", "no/melody.mid"}, 1, "tvcmelody: cannot write \"no/melody.mid\": No such file or directory", true},
+            "OutputDirectoryMissing", {"song.mid", "no/melody.mid"}, 1, "tvcmelody: no/melody.mid: cannot create: No such file or directory", true},
         Failure{"NoArguments", {}, 2, "tvcmelody: give the MIDI file to read and the melody file to write"},
         Failure{"ThreeFiles",
                 {"song.mid", "melody.mid", "more.mid"},

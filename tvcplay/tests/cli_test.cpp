@@ -140,8 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"UnknownOption", "tvcsound.txt a.wav --rate 8000", 2, "", "tvcplay: unknown option --rate\n"},
                     UsageCase{"SvgWithoutName", "tvcsound.txt a.wav --svg", 2, "", "tvcplay: --svg needs a file name\n"},
                     UsageCase{"TooMany", "tvcsound.txt a.wav b.wav", 2, "", "tvcplay: too many arguments: b.wav\n"},
-                    UsageCase{"OverTheListing", "tvcsound.txt ./tvcsound.txt", 2, "",
-                              "tvcplay: \"./tvcsound.txt\" is the listing itself\n"},
                     UsageCase{"SameOutputTwice", "tvcsound.txt a.out --svg a.out", 2, "",
                               "tvcplay: the WAV file and the SVG file are both \"a.out\"\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -149,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, MissingListingIsRefused) {
   const auto run = tvcplay("nothing.txt preview.wav");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tvcplay: cannot read \"nothing.txt\": No such file or directory\n");
+  EXPECT_EQ(run.err, "tvcplay: nothing.txt: cannot open: No such file or directory\n");
   EXPECT_TRUE(files().empty());
 }
 
@@ -157,7 +155,7 @@ TEST_F(CliTest, UnwritableOutputLeavesNothing) {
   write("tvcsound.txt", kThreePairs);
   const auto run = tvcplay("tvcsound.txt preview.wav --svg missing/roll.svg");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tvcplay: cannot write \"missing/roll.svg\": No such file or directory\n");
+  EXPECT_EQ(run.err, "tvcplay: missing/roll.svg: cannot create: No such file or directory\n");
   EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
 }
 
@@ -166,8 +164,16 @@ TEST_F(CliTest, FailedWriteLeavesNoHalfFile) {
   write("tvcsound.txt", listing_with({"300 data 3349,255,3431,255,-1,-1"}));
   const auto run = run_shell("trap '' XFSZ; ulimit -f 16; exec " + tvcplay_command("tvcsound.txt preview.wav --svg roll.svg"));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tvcplay: cannot write \"preview.wav\": File too large\n");
+  EXPECT_EQ(run.err, "tvcplay: preview.wav: cannot write: File too large\n");
   EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
+}
+
+// A name holding a control byte and a byte that is not UTF-8 still gives well-formed XML.
+TEST_F(CliTest, SvgOfAnyListingNameIsWellFormed) {
+  const std::string name = "tune\x01\xE9.txt";
+  write(name, kThreePairs);
+  EXPECT_EQ(tvcplay("'" + name + "' --svg roll.svg").status, 0);
+  EXPECT_EQ(svg_rects("roll.svg"), 2);
 }
 
 }  // namespace

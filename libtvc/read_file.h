@@ -1,0 +1,21 @@
+// Reading a whole input file, never more of it than a stated limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "file_error.h"
+
+namespace tvc {
+
+// The bytes of a file, a device or a pipe, up to `limit` bytes. Throws FileError when it
+// cannot be opened or read, when it is a directory, when there is more than `limit` (found
+// before anything past the limit is held) and when memory runs out.
+std::vector<std::uint8_t> read_file(const std::string& path, std::size_t limit);
+
+// "16 MiB" for 16 << 20, "1000 bytes" for 1000.
+std::string size_text(std::size_t bytes);
+
+}  // namespace tvc
