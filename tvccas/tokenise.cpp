@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "little_endian.h"
+
 namespace tvccas {
 
 namespace {
@@ -97,8 +99,8 @@ void append_tokens(const tvc::ListingLine& line, Bytes& out) {
 }  // namespace
 
 Bytes tokenise_line(const tvc::ListingLine& line) {
-  Bytes record{0, static_cast<std::uint8_t>(line.number & 0xFF),
-               static_cast<std::uint8_t>(line.number >> 8)};
+  Bytes record{0};  // the record's length, filled in below
+  tvc::put_le16(record, static_cast<std::uint16_t>(line.number));
   append_tokens(line, record);
   record.push_back(kLineEnd);
   if (record.size() > kMaxRecordBytes) {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "text.h"
 
 namespace tvcmelody {
 
@@ -32,15 +33,6 @@ void each_ruling_meta(const Smf& smf, std::size_t track, Visit visit) {
 }
 
 double beat_ticks(int division, const TimeSignature& s) { return division * 4.0 / s.denominator; }
-
-std::string number_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", v);
-  std::string s = text;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
 
 }  // namespace
 
@@ -88,7 +80,7 @@ std::string Metre::at(std::uint64_t tick) const {
   const double bars = std::floor(offset_beats / span.signature.numerator + 1e-9);
   const double beat_in_bar = std::max(0.0, offset_beats - bars * span.signature.numerator);
   return "bar " + std::to_string(span.first_bar + static_cast<std::uint64_t>(bars) + 1) + " beat " +
-         number_text(beat_in_bar + 1);
+         tvc::trimmed_number(beat_in_bar + 1);
 }
 
 std::vector<TempoChange> tempo_changes(const Smf& smf, std::size_t track) {

@@ -29,7 +29,7 @@ std::string example_listing_from_midi2tvc(const TempDir& dir) {
 TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
   const TempDir dir;
   const std::string listing = example_listing_from_midi2tvc(dir);
-  ASSERT_EQ(listing, test::listing_text({test::kExampleDataLine}));
+  ASSERT_EQ(listing, tvctest::listing({test::kExampleDataLine}));
 
   const tvctest::RunResult run = test::run_tvccas(dir, {"tvcsound.txt", "tvcsound.cas"});
   EXPECT_EQ(run.exit_status, 0);
@@ -47,12 +47,12 @@ TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
   expected[0x82] = 158; // of 158 bytes
   expected.insert(expected.end(), test::kExampleProgram.begin(), test::kExampleProgram.end());
   EXPECT_EQ(cas, bytes_text(expected));
-  EXPECT_EQ(test::directory_names(dir.path()), (std::vector<std::string>{"tvcsound.cas", "tvcsound.txt"}));
+  EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"tvcsound.cas", "tvcsound.txt"}));
 }
 
 TEST(TvccasCli, ReplacesAnOldOutputAndKeepsItsPermissions) {
   const TempDir dir;
-  write_file(dir.file("in.txt"), test::listing_text({test::kExampleDataLine}));
+  write_file(dir.file("in.txt"), tvctest::listing({test::kExampleDataLine}));
   write_file(dir.file("out.cas"), "old");
   const tvctest::RunResult run = test::run_tvccas(dir, {"--autorun", "in.txt", "out.cas"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -71,31 +71,24 @@ struct Refusal {
 
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
-std::string player_lines_with(std::size_t index, const std::string& line) {
-  std::string text;
-  for (std::size_t i = 0; i < tvc::kPlayerLines.size(); ++i)
-    text += (i == index ? line : std::string(tvc::kPlayerLines[i])) + "\r\n";
-  return text;
-}
-
 std::vector<Refusal> refusals() {
   const std::string long_line = "300 data " + std::string(234, '1') + ",1,-1,-1";
   return {
-      {"AnotherProgram", player_lines_with(6, "290 goto 220") + "300 data -1,-1\r\n",
+      {"AnotherProgram", tvctest::player_lines_with(6, "290 goto 220") + "300 data -1,-1\r\n",
        "line 7: expected the player line \"290 goto 230\", found \"290 goto 220\""},
-      {"LineOver250Characters", test::listing_text({long_line}),
+      {"LineOver250Characters", tvctest::listing({long_line}),
        "line 9: the line has 251 characters; TVC BASIC takes at most 250"},
-      {"LineNumberOver9999", test::listing_text({"300 data 1,1", "10000 data -1,-1"}),
+      {"LineNumberOver9999", tvctest::listing({"300 data 1,1", "10000 data -1,-1"}),
        "line 10: line number 10000 is over 9999, the highest TVC BASIC takes"},
-      {"LineWithoutNumber", test::listing_text({"300 data 1,1", "-1,-1"}),
+      {"LineWithoutNumber", tvctest::listing({"300 data 1,1", "-1,-1"}),
        "line 10: the line has no line number (TVC BASIC would take it as a direct command)"},
-      {"NonAsciiByte", test::listing_text({"300 data 1,1\xc3\xa9", "310 data -1,-1"}),
+      {"NonAsciiByte", tvctest::listing({"300 data 1,1\xc3\xa9", "310 data -1,-1"}),
        "line 9: byte 195 at column 13 is not printable ASCII"},
-      {"BareLineFeed", player_lines_with(0, "220 RESTORE 300\r\n230 READ G,I\n"),
+      {"BareLineFeed", tvctest::player_lines_with(0, "220 RESTORE 300\r\n230 READ G,I\n"),
        "line 2: bare LF: every line must end with CR LF"},
-      {"BadEntry", test::listing_text({"300 data 4096,1,-1,-1"}),
+      {"BadEntry", tvctest::listing({"300 data 4096,1,-1,-1"}),
        "line 9: pitch 4096 is out of range 0..4095"},
-      {"NoEndPair", test::listing_text({"300 data 1,1"}), "line 9: the data ends without the end pair -1,-1"},
+      {"NoEndPair", tvctest::listing({"300 data 1,1"}), "line 9: the data ends without the end pair -1,-1"},
   };
 }
 
@@ -113,7 +106,7 @@ TEST_P(TvccasRefuses, WithTheLineAndNoOutput) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("tvccas: in.txt: ") + c.message + "\n");
   }
-  EXPECT_EQ(test::directory_names(dir.path()), (std::vector<std::string>{"in.txt", "old.cas"}));
+  EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"in.txt", "old.cas"}));
   EXPECT_EQ(read_file(dir.file("old.cas")), "old");
 }
 
@@ -125,13 +118,13 @@ TEST(TvccasCli, RefusesAListingItCannotRead) {
   const tvctest::RunResult run = test::run_tvccas(dir, {"missing.txt", "out.cas"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "tvccas: missing.txt: cannot read \"missing.txt\": No such file or directory\n");
-  EXPECT_TRUE(test::directory_names(dir.path()).empty());
+  EXPECT_TRUE(tvctest::names_in(dir.path()).empty());
 }
 
 // Run as nobody, so that the directory's missing write right holds for root too.
 TEST(TvccasCli, LeavesNothingWhenTheOutputCannotBeWritten) {
   const TempDir dir;
-  write_file(dir.file("in.txt"), test::listing_text({test::kExampleDataLine}));
+  write_file(dir.file("in.txt"), tvctest::listing({test::kExampleDataLine}));
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
                                                std::filesystem::perms::group_read |
                                                std::filesystem::perms::group_exec |
@@ -144,7 +137,7 @@ TEST(TvccasCli, LeavesNothingWhenTheOutputCannotBeWritten) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("tvccas: in.txt: cannot write \"out.cas\": ", 0), 0u)
       << run.err;
-  EXPECT_EQ(test::directory_names(dir.path()), std::vector<std::string>{"in.txt"});
+  EXPECT_EQ(tvctest::names_in(dir.path()), std::vector<std::string>{"in.txt"});
 }
 
 TEST(TvccasCli, UsageSaysWhatItConverts) {
@@ -161,7 +154,7 @@ TEST(TvccasCli, UsageSaysWhatItConverts) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Usage: tvccas"), std::string::npos) << run.err;
   }
-  EXPECT_TRUE(test::directory_names(dir.path()).empty());
+  EXPECT_TRUE(tvctest::names_in(dir.path()).empty());
 }
 
 }  // namespace

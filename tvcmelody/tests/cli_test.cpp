@@ -14,11 +14,8 @@ namespace {
 using tvc::midi::Bytes;
 using tvc::midi::TrackWriter;
 
-constexpr const char* kTvcmelody = TVCMELODY_BINARY;
-
-ProgramRun tvcmelody(const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), kTvcmelody);
-  return run(args, dir.path());
+ProgramRun tvcmelody(const TempDir& dir, const std::vector<std::string>& args) {
+  return run(under_test("TVCMELODY"), args, dir.path());
 }
 
 // Format 1, 480 ticks a quarter, 3/4: a tempo track, a melody with a chord, a note above

@@ -18,11 +18,18 @@ void write_file(const std::string& path, const tvc::midi::Bytes& bytes);
 
 using ProgramRun = tvctest::RunResult;
 
-// Runs argv[0] with the arguments in directory, with an empty standard input.
-ProgramRun run(const std::vector<std::string>& argv, const std::string& directory);
+// The program under test as the environment names it: NAME_PROGRAM and NAME_LAUNCHER,
+// NAME "TVCMELODY" or "MIDI2TVC".
+tvctest::RunOptions under_test(const std::string& name);
+// A helper that runs as it stands: abc2midi, Python.
+tvctest::RunOptions helper(const std::string& path);
+
+// Runs the program with the arguments in directory, with an empty standard input.
+ProgramRun run(tvctest::RunOptions program, const std::vector<std::string>& args, const std::string& directory);
 
 // The same, and fails the test with the command and what it printed unless it ended
 // with status 0.
-ProgramRun run_ok(const std::vector<std::string>& argv, const std::string& directory);
+ProgramRun run_ok(const tvctest::RunOptions& program, const std::vector<std::string>& args,
+                  const std::string& directory);
 
 }  // namespace tvcmelody::test

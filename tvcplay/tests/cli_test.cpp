@@ -4,39 +4,32 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cli_fixture.h"
-#include "listing.h"
-#include "sound_probe.h"
+#include "fixture.h"
+#include "wav_read.h"
 
 namespace {
 
 using tvcplay::test::CliTest;
 
-std::string listing_with(const std::vector<std::string>& data_lines) {
-  std::string text;
-  for (std::string_view line : tvc::kPlayerLines) text += std::string(line) + "\r\n";
-  for (const std::string& line : data_lines) text += line + "\r\n";
-  return text;
-}
+using tvctest::listing;
 
-const std::string kThreePairs = listing_with({"300 data 3349,4,4095,2,3431,28,-1,-1"});
+const std::string kThreePairs = listing({"300 data 3349,4,4095,2,3431,28,-1,-1"});
 
 TEST_F(CliTest, RendersBothAndPrintsTheSummary) {
   write("tvcsound.txt", kThreePairs);
-  const auto run = tvcplay("tvcsound.txt preview.wav --svg roll.svg");
-  EXPECT_EQ(run.status, 0);
+  const auto run = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "roll.svg"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out,
             "Notes: 2\nRests: 1\n"
             "Playing time: 0.764 s (38 units of 20.096 ms)\n"  // (1+1+3) + (1+1+1) + (1+1+28)
             "Wrote preview.wav\nWrote roll.svg\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(files(), (std::vector<std::string>{"preview.wav", "roll.svg", "tvcsound.txt"}));
-  const auto wav = tvcplay::test::read_wav(path("preview.wav"));
+  const auto wav = tvctest::read_wav(path("preview.wav"));
   EXPECT_EQ(wav.sample_rate, 44100);
   EXPECT_EQ(static_cast<long long>(wav.samples.size()), std::llround(38 * 0.020096 * 44100));
   EXPECT_EQ(svg_rects("roll.svg"), 2);
@@ -46,19 +39,19 @@ TEST_F(CliTest, RendersBothAndPrintsTheSummary) {
 
 TEST_F(CliTest, WritesOnlyWhatIsAskedFor) {
   write("tvcsound.txt", kThreePairs);
-  EXPECT_EQ(tvcplay("tvcsound.txt --svg roll.svg").status, 0);
+  EXPECT_EQ(tvcplay({"tvcsound.txt", "--svg", "roll.svg"}).exit_status, 0);
   EXPECT_EQ(files(), (std::vector<std::string>{"roll.svg", "tvcsound.txt"}));
   std::filesystem::remove(path("roll.svg"));
-  EXPECT_EQ(tvcplay("tvcsound.txt preview.wav").status, 0);
+  EXPECT_EQ(tvcplay({"tvcsound.txt", "preview.wav"}).exit_status, 0);
   EXPECT_EQ(files(), (std::vector<std::string>{"preview.wav", "tvcsound.txt"}));
 }
 
 TEST_F(CliTest, EmptyMelodyGivesAnEmptyWavAndAnEmptyRoll) {
-  write("tvcsound.txt", listing_with({"300 data -1,-1"}));
-  const auto run = tvcplay("tvcsound.txt preview.wav --svg roll.svg");
-  EXPECT_EQ(run.status, 0);
+  write("tvcsound.txt", listing({"300 data -1,-1"}));
+  const auto run = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "roll.svg"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "Notes: 0\nRests: 0\nPlaying time: 0.000 s (0 units of 20.096 ms)\nWrote preview.wav\nWrote roll.svg\n");
-  EXPECT_TRUE(tvcplay::test::read_wav(path("preview.wav")).samples.empty());
+  EXPECT_TRUE(tvctest::read_wav(path("preview.wav")).samples.empty());
   EXPECT_EQ(svg_rects("roll.svg"), 0);
 }
 
@@ -74,8 +67,8 @@ class RefusedListing : public CliTest, public testing::WithParamInterface<Refusa
 TEST_P(RefusedListing, NamesTheLineAndWritesNothing) {
   write("tvcsound.txt", GetParam().listing);
   write("preview.wav", "an older rendering");
-  const auto run = tvcplay("tvcsound.txt preview.wav --svg roll.svg");
-  EXPECT_EQ(run.status, 1);
+  const auto run = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "roll.svg"});
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind(std::string("tvcplay: tvcsound.txt: ") + GetParam().message, 0), 0u) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -97,16 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "220 RESTORE 300\r\n230 READ G,I\r\n240 if g=-1 then goto 295\r\n"
                 "250 SOUND PITCH G,DURATION 2,VOLUME 4\r\n",
                 "line 4: expected the player line \"250 SOUND; PITCH G,DURATION 2,VOLUME 4\""},
-        Refusal{"MalformedEntry", listing_with({"300 data 3349,4x,-1,-1"}), "line 9: malformed DATA entry \"4x\""},
-        Refusal{"PitchOutOfRange", listing_with({"300 data 3349,4", "310 data 5000,4,-1,-1"}), "line 10: pitch 5000"},
-        Refusal{"PairCutInHalf", listing_with({"300 data 3349,4,3431"}), "line 9: the data ends after a pitch"},
-        Refusal{"NoEndPair", listing_with({"300 data 3349,4", "310 data 3431,4"}), "line 10: the data ends without the end pair"},
-        Refusal{"LineOver250", listing_with({long_line()}), "line 9: the line has 254 characters"},
-        Refusal{"NumbersOutOfOrder", listing_with({"300 data 3349,4", "320 data 3349,4", "310 data -1,-1"}),
+        Refusal{"MalformedEntry", listing({"300 data 3349,4x,-1,-1"}), "line 9: malformed DATA entry \"4x\""},
+        Refusal{"PitchOutOfRange", listing({"300 data 3349,4", "310 data 5000,4,-1,-1"}), "line 10: pitch 5000"},
+        Refusal{"PairCutInHalf", listing({"300 data 3349,4,3431"}), "line 9: the data ends after a pitch"},
+        Refusal{"NoEndPair", listing({"300 data 3349,4", "310 data 3431,4"}), "line 10: the data ends without the end pair"},
+        Refusal{"LineOver250", listing({long_line()}), "line 9: the line has 254 characters"},
+        Refusal{"NumbersOutOfOrder", listing({"300 data 3349,4", "320 data 3349,4", "310 data -1,-1"}),
                 "line 11: line number 310 does not follow 320"},
-        Refusal{"FirstDataLineNot300", listing_with({"400 data -1,-1"}), "line 9: the first data line must be 300"},
-        Refusal{"BareLf", listing_with({"300 data 3349,4"}) + "310 data -1,-1\n", "line 10: bare LF"},
-        Refusal{"AfterTheEndPair", listing_with({"300 data -1,-1", "310 data 3349,4"}), "line 10: a line after the end pair"}),
+        Refusal{"FirstDataLineNot300", listing({"400 data -1,-1"}), "line 9: the first data line must be 300"},
+        Refusal{"BareLf", listing({"300 data 3349,4"}) + "310 data -1,-1\n", "line 10: bare LF"},
+        Refusal{"AfterTheEndPair", listing({"300 data -1,-1", "310 data 3349,4"}), "line 10: a line after the end pair"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
@@ -122,8 +115,8 @@ class Usage : public CliTest, public testing::WithParamInterface<UsageCase> {};
 
 TEST_P(Usage, AnswersAndWritesNothing) {
   write("tvcsound.txt", kThreePairs);
-  const auto run = tvcplay(GetParam().arguments);
-  EXPECT_EQ(run.status, GetParam().status);
+  const auto run = tvcplay(tvctest::words(GetParam().arguments));
+  EXPECT_EQ(run.exit_status, GetParam().status);
   EXPECT_EQ(run.out.rfind(GetParam().out_start, 0), 0u) << run.out;
   const std::string err_end = GetParam().err_end;
   EXPECT_TRUE(run.err.size() >= err_end.size() && run.err.ends_with(err_end)) << run.err;
@@ -148,25 +141,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, MissingListingIsRefused) {
-  const auto run = tvcplay("nothing.txt preview.wav");
-  EXPECT_EQ(run.status, 1);
+  const auto run = tvcplay({"nothing.txt", "preview.wav"});
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "tvcplay: cannot read \"nothing.txt\": No such file or directory\n");
   EXPECT_TRUE(files().empty());
 }
 
 TEST_F(CliTest, UnwritableOutputLeavesNothing) {
   write("tvcsound.txt", kThreePairs);
-  const auto run = tvcplay("tvcsound.txt preview.wav --svg missing/roll.svg");
-  EXPECT_EQ(run.status, 1);
+  const auto run = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "missing/roll.svg"});
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "tvcplay: cannot write \"missing/roll.svg\": No such file or directory\n");
   EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
 }
 
 // A write that fails halfway: the file size limit stops the WAV after a few kilobytes.
 TEST_F(CliTest, FailedWriteLeavesNoHalfFile) {
-  write("tvcsound.txt", listing_with({"300 data 3349,255,3431,255,-1,-1"}));
-  const auto run = run_shell("trap '' XFSZ; ulimit -f 16; exec " + tvcplay_command("tvcsound.txt preview.wav --svg roll.svg"));
-  EXPECT_EQ(run.status, 1);
+  write("tvcsound.txt", listing({"300 data 3349,255,3431,255,-1,-1"}));
+  const auto run = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "roll.svg"}, 16 * 1024);
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "tvcplay: cannot write \"preview.wav\": File too large\n");
   EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
 }
