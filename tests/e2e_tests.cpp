@@ -24,8 +24,6 @@ namespace {
 
 using namespace tvctest;
 
-std::string platform() { return env_or("MIDI2TVC_PLATFORM", "posix"); }
-
 // The console text of these lines, each ended by CR LF.
 std::string console(std::initializer_list<std::string> lines) { return crlf_lines(lines); }
 
@@ -489,7 +487,7 @@ void check_report_lines(const std::string& out, const std::string& program, cons
 
 TEST_P(Conversion, ConsoleStatusAndListing) {
   const Case& c = GetParam();
-  if (!c.only_on.empty() && c.only_on != platform())
+  if (!c.only_on.empty() && c.only_on != platform_of("MIDI2TVC"))
     GTEST_SKIP() << "only on " << c.only_on << ": " << c.why_only;
   TempDir dir;
   write_file(dir.file("in.mid"), as_string(c.midi));

@@ -123,6 +123,8 @@ RunOptions program_from_environment(const std::string& name, const std::string& 
   return o;
 }
 
+std::string platform_of(const std::string& name) { return env_or((name + "_PLATFORM").c_str(), "posix"); }
+
 TempDir::TempDir() {
   std::string name = std::filesystem::temp_directory_path().string() + "/tvctest-XXXXXX";
   if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");

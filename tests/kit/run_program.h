@@ -41,6 +41,9 @@ std::vector<std::string> words(const std::string& text);
 // unset), NAME_LAUNCHER the words put before it (e.g. "wine"). NAME is the program's
 // name in capitals, e.g. "TVCPLAY".
 RunOptions program_from_environment(const std::string& name, const std::string& fallback = "");
+// The platform it runs on, NAME_PLATFORM: "posix" (when unset) or "win32", for the cases
+// only one platform has.
+std::string platform_of(const std::string& name);
 
 // A fresh directory under the system's temporary directory, removed on destruction.
 class TempDir {

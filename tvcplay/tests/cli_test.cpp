@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,28 +141,40 @@ INSTANTIATE_TEST_SUITE_P(
                               "tvcplay: the WAV file and the SVG file are both \"a.out\"\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliTest, MissingListingIsRefused) {
-  const auto run = tvcplay({"nothing.txt", "preview.wav"});
+struct FileFailure {
+  const char* name;
+  std::optional<std::string> listing;  // "tvcsound.txt", when there is one
+  std::vector<std::string> arguments;
+  const char* err;
+  long file_size_limit = 0;
+  const char* only_on = nullptr;  // the one platform that has the case
+  friend void PrintTo(const FileFailure& f, std::ostream* os) { *os << f.name; }
+};
+
+class FileFailures : public CliTest, public testing::WithParamInterface<FileFailure> {};
+
+TEST_P(FileFailures, SayWhichFileAndLeaveNoOutput) {
+  const FileFailure& c = GetParam();
+  if (c.only_on != nullptr && tvctest::platform_of("TVCPLAY") != c.only_on) GTEST_SKIP() << "only on " << c.only_on;
+  if (c.listing) write("tvcsound.txt", *c.listing);
+  const auto run = tvcplay(c.arguments, c.file_size_limit);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "tvcplay: cannot read \"nothing.txt\": No such file or directory\n");
-  EXPECT_TRUE(files().empty());
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(files(), c.listing ? std::vector<std::string>{"tvcsound.txt"} : std::vector<std::string>{});
 }
 
-TEST_F(CliTest, UnwritableOutputLeavesNothing) {
-  write("tvcsound.txt", kThreePairs);
-  const auto run = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "missing/roll.svg"});
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "tvcplay: cannot write \"missing/roll.svg\": No such file or directory\n");
-  EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
-}
-
-// A write that fails halfway: the file size limit stops the WAV after a few kilobytes.
-TEST_F(CliTest, FailedWriteLeavesNoHalfFile) {
-  write("tvcsound.txt", listing({"300 data 3349,255,3431,255,-1,-1"}));
-  const auto run = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "roll.svg"}, 16 * 1024);
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err, "tvcplay: cannot write \"preview.wav\": File too large\n");
-  EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileFailures,
+    testing::Values(
+        FileFailure{"MissingListing", std::nullopt, {"nothing.txt", "preview.wav"},
+                    "tvcplay: cannot read \"nothing.txt\": No such file or directory\n"},
+        FileFailure{"OutputDirectoryMissing", kThreePairs, {"tvcsound.txt", "preview.wav", "--svg", "missing/roll.svg"},
+                    "tvcplay: cannot write \"missing/roll.svg\": No such file or directory\n"},
+        // A write that fails halfway: the file size limit stops the WAV after a few kilobytes.
+        FileFailure{"WriteFailsHalfway", listing({"300 data 3349,255,3431,255,-1,-1"}),
+                    {"tvcsound.txt", "preview.wav", "--svg", "roll.svg"},
+                    "tvcplay: cannot write \"preview.wav\": File too large\n", 16 * 1024, "posix"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
