@@ -98,8 +98,9 @@ void draw_key_rows(std::string& out, const Roll& roll) {
   out += "<path class=\"black-keys\" fill=\"#f0f0f0\" d=\"";
   for (int note = roll.low(); note <= roll.high(); ++note)
     if (is_black_key(note))
-      out += "M" + trimmed_number(roll.x(0)) + " " + trimmed_number(roll.y(note)) + "h" + trimmed_number(roll.roll_width()) + "v" +
-             trimmed_number(kRowHeight) + "h-" + trimmed_number(roll.roll_width()) + "z";
+      out += "M" + trimmed_number(roll.x(0)) + " " + trimmed_number(roll.y(note)) + "h" +
+             trimmed_number(roll.roll_width()) + "v" + trimmed_number(kRowHeight) + "h-" +
+             trimmed_number(roll.roll_width()) + "z";
   out += "\"/>\n";
 }
 
@@ -107,8 +108,9 @@ void draw_octave_lines(std::string& out, const Roll& roll) {
   for (int note = roll.low(); note <= roll.high(); ++note) {
     if (note % 12 != 0) continue;
     const double bottom = roll.y(note) + kRowHeight;
-    out += "<line class=\"octave\" x1=\"" + trimmed_number(roll.x(0)) + "\" y1=\"" + trimmed_number(bottom) + "\" x2=\"" +
-           trimmed_number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + trimmed_number(bottom) + "\" stroke=\"#999\"/>\n";
+    out += "<line class=\"octave\" x1=\"" + trimmed_number(roll.x(0)) + "\" y1=\"" + trimmed_number(bottom) +
+           "\" x2=\"" + trimmed_number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + trimmed_number(bottom) +
+           "\" stroke=\"#999\"/>\n";
     out += "<text class=\"note-name\" x=\"" + trimmed_number(kLeftMargin - 6) + "\" y=\"" + trimmed_number(bottom - 1) +
            "\" text-anchor=\"end\">" + note_name(note) + "</text>\n";
   }
@@ -116,15 +118,16 @@ void draw_octave_lines(std::string& out, const Roll& roll) {
 
 void draw_time_axis(std::string& out, const Roll& roll) {
   const double bottom = roll.roll_bottom();
-  out += "<line class=\"time-axis\" x1=\"" + trimmed_number(roll.x(0)) + "\" y1=\"" + trimmed_number(bottom) + "\" x2=\"" +
-         trimmed_number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + trimmed_number(bottom) + "\" stroke=\"#000\"/>\n";
+  out += "<line class=\"time-axis\" x1=\"" + trimmed_number(roll.x(0)) + "\" y1=\"" + trimmed_number(bottom) +
+         "\" x2=\"" + trimmed_number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + trimmed_number(bottom) +
+         "\" stroke=\"#000\"/>\n";
   const double step = roll.tick_seconds();
   for (int i = 0; i * step * roll.pixels_per_second() <= roll.roll_width() + 1e-6; ++i) {
     const double x = roll.x(i * step);
-    out += "<line class=\"tick\" x1=\"" + trimmed_number(x) + "\" y1=\"" + trimmed_number(bottom) + "\" x2=\"" + trimmed_number(x) +
-           "\" y2=\"" + trimmed_number(bottom + 5) + "\" stroke=\"#000\"/>\n";
-    out += "<text class=\"time\" x=\"" + trimmed_number(x) + "\" y=\"" + trimmed_number(bottom + 18) + "\" text-anchor=\"middle\">" +
-           trimmed_number(i * step) + " s</text>\n";
+    out += "<line class=\"tick\" x1=\"" + trimmed_number(x) + "\" y1=\"" + trimmed_number(bottom) + "\" x2=\"" +
+           trimmed_number(x) + "\" y2=\"" + trimmed_number(bottom + 5) + "\" stroke=\"#000\"/>\n";
+    out += "<text class=\"time\" x=\"" + trimmed_number(x) + "\" y=\"" + trimmed_number(bottom + 18) +
+           "\" text-anchor=\"middle\">" + trimmed_number(i * step) + " s</text>\n";
   }
 }
 
@@ -134,12 +137,12 @@ void draw_notes(std::string& out, const Roll& roll, const Timeline& timeline) {
     const int note = nearest_midi_note(sound.pitch);
     const double start = units_to_seconds(sound.start_units);
     const double end = units_to_seconds(sound.start_units + sound.units);
-    out += "<rect class=\"note\" x=\"" + trimmed_number(roll.x(start)) + "\" y=\"" + trimmed_number(roll.y(note) + 0.5) +
-           "\" width=\"" + trimmed_number((end - start) * roll.pixels_per_second()) + "\" height=\"" +
-           trimmed_number(kRowHeight - 1) + "\" fill=\"#2a6fdb\" stroke=\"#123\" stroke-width=\"0.5\"><title>" +
-           note_name(note) + ", PITCH " + std::to_string(sound.pitch) + ", DURATION " +
-           std::to_string(sound.duration) + ", " + trimmed_number(start) + " s to " + trimmed_number(end) + " s (line " +
-           std::to_string(sound.file_line) + ")</title></rect>\n";
+    out += "<rect class=\"note\" x=\"" + trimmed_number(roll.x(start)) + "\" y=\"" +
+           trimmed_number(roll.y(note) + 0.5) + "\" width=\"" +
+           trimmed_number((end - start) * roll.pixels_per_second()) + "\" height=\"" + trimmed_number(kRowHeight - 1) +
+           "\" fill=\"#2a6fdb\" stroke=\"#123\" stroke-width=\"0.5\"><title>" + note_name(note) + ", PITCH " +
+           std::to_string(sound.pitch) + ", DURATION " + std::to_string(sound.duration) + ", " + trimmed_number(start) +
+           " s to " + trimmed_number(end) + " s (line " + std::to_string(sound.file_line) + ")</title></rect>\n";
   }
 }
 
@@ -156,8 +159,8 @@ std::string piano_roll_svg(const Timeline& timeline, const std::string& title) {
   const Roll roll(timeline, note_range(timeline));
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + trimmed_number(roll.width()) + "\" height=\"" +
-         trimmed_number(roll.height()) + "\" viewBox=\"0 0 " + trimmed_number(roll.width()) + " " + trimmed_number(roll.height()) +
-         "\" font-family=\"sans-serif\" font-size=\"10\" style=\"background:#fff\">\n";
+         trimmed_number(roll.height()) + "\" viewBox=\"0 0 " + trimmed_number(roll.width()) + " " +
+         trimmed_number(roll.height()) + "\" font-family=\"sans-serif\" font-size=\"10\" style=\"background:#fff\">\n";
   out += "<title>" + xml_escaped(title) + "</title>\n";
   draw_key_rows(out, roll);
   draw_octave_lines(out, roll);

@@ -10,7 +10,8 @@ namespace {
 
 std::uint32_t le(std::string_view bytes, std::size_t at, int count) {
   std::uint32_t v = 0;
-  for (int i = count - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+  for (int i = count - 1; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
   return v;
 }
 

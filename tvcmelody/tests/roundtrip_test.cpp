@@ -217,8 +217,8 @@ TEST_P(RoundTrip, ListingPlaysTheSourceMelody) {
 
   run_ok(under_test("MIDI2TVC"), {"melody.mid"}, dir.path());
   const tvc::Listing listing = tvc::read_listing(dir.file("tvcsound.txt"));
-  const ProgramRun oracle =
-      run_ok(helper(kPython), {kMidiTool, "melody", song, std::to_string(s.track), std::to_string(s.channel)}, dir.path());
+  const ProgramRun oracle = run_ok(
+      helper(kPython), {kMidiTool, "melody", song, std::to_string(s.track), std::to_string(s.channel)}, dir.path());
   const std::vector<Sound> expected = expected_sounds(oracle.out, s.transpose, s.speed);
   expect_same_melody(expected, listing_sounds(listing));
 
