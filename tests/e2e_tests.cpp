@@ -490,7 +490,7 @@ TEST_P(Conversion, ConsoleStatusAndListing) {
   if (!c.only_on.empty() && c.only_on != platform_of("MIDI2TVC"))
     GTEST_SKIP() << "only on " << c.only_on << ": " << c.why_only;
   TempDir dir;
-  write_file(dir.file("in.mid"), as_string(c.midi));
+  write_file(dir.file("in.mid"), c.midi);
   if (c.existing_listing) write_file(dir.file("tvcsound.txt"), *c.existing_listing);
   if (c.setup) c.setup(dir);
   const std::string midi_before = read_file(dir.file("in.mid"));

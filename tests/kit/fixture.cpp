@@ -2,6 +2,7 @@
 
 #include "listing.h"
 #include "midi_write.h"
+#include "run_program.h"
 
 namespace tvctest {
 
@@ -34,6 +35,13 @@ Bytes melody(const std::vector<Group>& groups, const MelodyOptions& options) {
 }
 
 std::string as_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+void write_file(const std::string& path, const Bytes& bytes) { write_file(path, as_string(bytes)); }
+
+Bytes read_bytes(const std::string& path) {
+  const std::string text = read_file(path);
+  return Bytes(text.begin(), text.end());
+}
 
 std::vector<Group> varied_groups(int n) {
   std::vector<Group> groups;

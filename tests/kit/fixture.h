@@ -33,6 +33,8 @@ Bytes melody(const std::vector<Group>& groups, const MelodyOptions& options = {}
 // A file of the 22 header bytes followed by these track bytes as they stand.
 Bytes track_file(const Bytes& track_bytes, std::uint16_t division = 96);
 std::string as_string(const Bytes& b);
+void write_file(const std::string& path, const Bytes& bytes);
+Bytes read_bytes(const std::string& path);
 
 // n groups with varied notes, durations and gaps, rests included.
 std::vector<Group> varied_groups(int n);

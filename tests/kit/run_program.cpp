@@ -103,6 +103,13 @@ RunResult run_program(const RunOptions& o) {
   return r;
 }
 
+RunResult run_in(RunOptions program, const std::vector<std::string>& args, const std::string& directory) {
+  program.args = args;
+  program.directory = directory;
+  program.input = "";
+  return run_program(program);
+}
+
 std::string env_or(const char* name, const char* fallback) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != 0 ? v : fallback;

@@ -30,6 +30,9 @@ struct RunResult {
 };
 
 RunResult run_program(const RunOptions& options);
+// Runs `program` (its launcher and path; its other options kept) with these arguments
+// in the directory, with an empty standard input: midi2tvc waits for Enter at its end.
+RunResult run_in(RunOptions program, const std::vector<std::string>& args, const std::string& directory);
 
 // The variable's value, or `fallback` when it is unset or empty.
 std::string env_or(const char* name, const char* fallback);

@@ -14,12 +14,10 @@ using tvctest::read_file;
 using tvctest::TempDir;
 using tvctest::write_file;
 
-std::string bytes_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 // The worked example's listing as midi2tvc makes it from the melody's three note groups.
 std::string example_listing_from_midi2tvc(const TempDir& dir) {
   const Bytes midi = tvc::midi::melody_file({{60, 24, 10}, {62, 144, 0}, {64, 48, 3}}, 96, 500000);
-  write_file(dir.file("example.mid"), bytes_text(midi));
+  write_file(dir.file("example.mid"), midi);
   const tvctest::RunResult made = test::run_midi2tvc(dir, {"example.mid"});
   EXPECT_EQ(made.exit_status, 0) << made.err;
   std::filesystem::remove(dir.file("example.mid"));
@@ -37,7 +35,7 @@ TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
   EXPECT_EQ(run.out,
             "Wrote tvcsound.cas: a BASIC program of 158 bytes\n"
             "Memory it needs: 19EFh to 1A8Ch, 6797 bytes counted from address 0\n");
-  const std::string cas = read_file(dir.file("tvcsound.cas"));
+  const Bytes cas = tvctest::read_bytes(dir.file("tvcsound.cas"));
   ASSERT_EQ(cas.size(), 302u);
   Bytes expected(144, 0);
   expected[0] = 0x11;   // a non-buffered file
@@ -46,7 +44,7 @@ TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
   expected[0x81] = 1;   // a BASIC program
   expected[0x82] = 158; // of 158 bytes
   expected.insert(expected.end(), test::kExampleProgram.begin(), test::kExampleProgram.end());
-  EXPECT_EQ(cas, bytes_text(expected));
+  EXPECT_EQ(cas, expected);
   EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"tvcsound.cas", "tvcsound.txt"}));
 }
 

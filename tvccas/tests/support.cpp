@@ -79,33 +79,15 @@ std::string listing_of_program_size(std::size_t program_bytes) {
 
 Bytes program_of(const std::string& listing) { return tokenise_program(tvc::parse_listing(listing)); }
 
-Bytes file_bytes(const std::string& path) {
-  const std::string text = tvctest::read_file(path);
-  return Bytes(text.begin(), text.end());
-}
-
-namespace {
-
-// An empty standard input: midi2tvc waits for Enter at its end.
-tvctest::RunResult run_binary(const tvctest::TempDir& dir, const char* name, const std::vector<std::string>& arguments,
-                              bool as_nobody) {
-  tvctest::RunOptions options = tvctest::program_from_environment(name);
-  options.args = arguments;
-  options.directory = dir.path();
-  options.input = "";
-  options.as_nobody = as_nobody;
-  return tvctest::run_program(options);
-}
-
-}  // namespace
-
 tvctest::RunResult run_tvccas(const tvctest::TempDir& dir, const std::vector<std::string>& arguments,
                               bool as_nobody) {
-  return run_binary(dir, "TVCCAS", arguments, as_nobody);
+  tvctest::RunOptions tvccas = tvctest::program_from_environment("TVCCAS");
+  tvccas.as_nobody = as_nobody;
+  return tvctest::run_in(tvccas, arguments, dir.path());
 }
 
 tvctest::RunResult run_midi2tvc(const tvctest::TempDir& dir, const std::vector<std::string>& arguments) {
-  return run_binary(dir, "MIDI2TVC", arguments, false);
+  return tvctest::run_in(tvctest::program_from_environment("MIDI2TVC"), arguments, dir.path());
 }
 
 }  // namespace tvccas::test

@@ -29,7 +29,4 @@ tvctest::RunResult run_tvccas(const tvctest::TempDir& dir, const std::vector<std
                               bool as_nobody = false);
 tvctest::RunResult run_midi2tvc(const tvctest::TempDir& dir, const std::vector<std::string>& arguments);
 
-// A file's bytes.
-Bytes file_bytes(const std::string& path);
-
 }  // namespace tvccas::test

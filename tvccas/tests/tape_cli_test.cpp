@@ -29,8 +29,8 @@ TEST_P(TapeRoundTrip, WavGivesBackTheCasProgram) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 
-  const Bytes cas = test::file_bytes(dir.file("song.cas"));
-  const Bytes wav = test::file_bytes(dir.file("song.wav"));
+  const Bytes cas = tvctest::read_bytes(dir.file("song.cas"));
+  const Bytes wav = tvctest::read_bytes(dir.file("song.wav"));
   const test::TapeFile tape = test::read_tape(wav);
   EXPECT_EQ(tape.program, Bytes(cas.begin() + 144, cas.end()));
   EXPECT_EQ(tape.program.size(), size);
@@ -65,7 +65,7 @@ TEST(TapeCli, NameAndAutorunReachTheHeader) {
   const tvctest::RunResult run =
       test::run_tvccas(dir, {"--name", "My Tune", "--autorun", "in.txt", "out.wav"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  const test::TapeFile tape = test::read_tape(test::file_bytes(dir.file("out.wav")));
+  const test::TapeFile tape = test::read_tape(tvctest::read_bytes(dir.file("out.wav")));
   EXPECT_EQ(tape.name, "My Tune");
   EXPECT_TRUE(tape.autorun);
   EXPECT_EQ(tape.program, test::kExampleProgram);

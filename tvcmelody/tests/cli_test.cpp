@@ -15,7 +15,7 @@ using tvc::midi::Bytes;
 using tvc::midi::TrackWriter;
 
 ProgramRun tvcmelody(const TempDir& dir, const std::vector<std::string>& args) {
-  return run(under_test("TVCMELODY"), args, dir.path());
+  return run_in(program_from_environment("TVCMELODY"), args, dir.path());
 }
 
 // Format 1, 480 ticks a quarter, 3/4: a tempo track, a melody with a chord, a note above

@@ -208,14 +208,14 @@ TEST_P(RoundTrip, ListingPlaysTheSourceMelody) {
   }
   std::vector<std::string> convert = s.options;
   convert.insert(convert.end(), {"song.mid", "melody.mid"});
-  const ProgramRun made = run_ok(under_test("TVCMELODY"), convert, dir.path());
+  const ProgramRun made = run_ok(program_from_environment("TVCMELODY"), convert, dir.path());
   EXPECT_EQ(made.err, "");
   const std::string shift = (s.transpose > 0 ? "+" : "") + std::to_string(s.transpose);
   EXPECT_NE(made.out.find("transposition: " + shift + " semitones"), std::string::npos) << made.out;
   const std::string chosen = "melody: track " + std::to_string(s.track);
   EXPECT_TRUE(made.out.starts_with(chosen + " ") || made.out.starts_with(chosen + ",")) << made.out;
 
-  run_ok(under_test("MIDI2TVC"), {"melody.mid"}, dir.path());
+  run_ok(program_from_environment("MIDI2TVC"), {"melody.mid"}, dir.path());
   const tvc::Listing listing = tvc::read_listing(dir.file("tvcsound.txt"));
   const ProgramRun oracle = run_ok(
       helper(kPython), {kMidiTool, "melody", song, std::to_string(s.track), std::to_string(s.channel)}, dir.path());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "midi_write.h"
 #include "run_program.h"
 
@@ -14,21 +15,17 @@ using tvctest::read_file;
 using tvctest::TempDir;
 using tvctest::write_file;
 
-void write_file(const std::string& path, const tvc::midi::Bytes& bytes);
-
 using ProgramRun = tvctest::RunResult;
 
-// The program under test as the environment names it: NAME_PROGRAM and NAME_LAUNCHER,
-// NAME "TVCMELODY" or "MIDI2TVC".
-tvctest::RunOptions under_test(const std::string& name);
+// The programs under test as the environment names them: TVCMELODY_PROGRAM and
+// TVCMELODY_LAUNCHER, MIDI2TVC_PROGRAM and MIDI2TVC_LAUNCHER.
+using tvctest::program_from_environment;
+using tvctest::run_in;
 // A helper that runs as it stands: abc2midi, Python.
 tvctest::RunOptions helper(const std::string& path);
 
-// Runs the program with the arguments in directory, with an empty standard input.
-ProgramRun run(tvctest::RunOptions program, const std::vector<std::string>& args, const std::string& directory);
-
-// The same, and fails the test with the command and what it printed unless it ended
-// with status 0.
+// Runs the program with the arguments in directory, with an empty standard input, and
+// fails the test with the command and what it printed unless it ended with status 0.
 ProgramRun run_ok(const tvctest::RunOptions& program, const std::vector<std::string>& args,
                   const std::string& directory);
 

@@ -27,7 +27,6 @@ class CliTest : public testing::Test {
   std::vector<std::string> files() const { return tvctest::names_in(dir_.path()); }
 
  private:
-  tvctest::RunResult run(tvctest::RunOptions options, const std::vector<std::string>& arguments) const;
   tvctest::TempDir dir_;
 };
 

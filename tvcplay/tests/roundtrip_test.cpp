@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "fixture.h"
 #include "listing.h"
 #include "midi_write.h"
 #include "sound_probe.h"
@@ -59,13 +60,12 @@ std::vector<ExpectedTone> expected_tones(const std::vector<Note>& notes) {
   return tones;
 }
 
-std::string melody_file(const std::vector<Note>& notes) {
+tvc::midi::Bytes melody_file(const std::vector<Note>& notes) {
   std::vector<tvc::midi::MelodyNote> groups;
   for (const Note& n : notes)
     groups.push_back({static_cast<std::uint8_t>(n.note), static_cast<std::uint8_t>(n.duration),
                       static_cast<std::uint8_t>(n.gap)});
-  const tvc::midi::Bytes bytes = tvc::midi::melody_file(groups, 96, 500000);
-  return std::string(bytes.begin(), bytes.end());
+  return tvc::midi::melody_file(groups, 96, 500000);
 }
 
 // Forty notes of a fixed seed: every table note from 48 up at every length, and the low
@@ -87,7 +87,7 @@ class RoundTrip : public CliTest, public testing::WithParamInterface<Melody> {};
 
 TEST_P(RoundTrip, TonesInTheWavAreTheMelodysNotes) {
   const auto& notes = GetParam().notes;
-  write("song.mid", melody_file(notes));
+  tvctest::write_file(path("song.mid"), melody_file(notes));
   const auto converted = midi2tvc({"song.mid"});
   ASSERT_EQ(converted.exit_status, 0) << converted.out;
   const auto played = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "roll.svg"});
