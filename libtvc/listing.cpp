@@ -191,11 +191,10 @@ int listed_pitch_code(int note) {
 
 namespace {
 
-// A data line ends once it is longer than this: a comma, the longest group
-// "4047,76,4095,51" and its comma still fit in TVC BASIC's 250 characters.
-constexpr std::size_t kLineRoom = 233;
-constexpr int kGroupsPerLine = 20;
-constexpr int kLineStep = 10;
+// A data line ends once it is longer than this (see listing_layout.h).
+constexpr std::size_t kLineRoom = TVCLINEROOM;
+constexpr int kGroupsPerLine = TVCLINEGROUPS;
+constexpr int kLineStep = TVCLINESTEP;
 
 std::string group_entries(const NoteGroup& g) {
   std::string e = std::to_string(listed_pitch_code(g.note)) + "," + std::to_string(g.ticks / 5);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_error.h"
+#include "listing_layout.h"
 #include "player_lines.h"
 
 namespace tvc {
@@ -21,7 +22,7 @@ inline constexpr std::array<std::string_view, 8> kPlayerLines{
     TVCPLAYER[0], TVCPLAYER[1], TVCPLAYER[2], TVCPLAYER[3],
     TVCPLAYER[4], TVCPLAYER[5], TVCPLAYER[6], TVCPLAYER[7],
 };
-inline constexpr int kFirstDataLine = 300;
+inline constexpr int kFirstDataLine = TVCFIRSTLINE;
 // TVC BASIC numbers lines 1 to 9999 and takes at most 250 characters on a line.
 inline constexpr int kMaxLineNumber = 9999;
 inline constexpr std::size_t kMaxLineLength = 250;

@@ -108,6 +108,17 @@ Bytes smf(std::uint16_t format, std::uint16_t division, const std::vector<TrackW
   return out;
 }
 
+void put_melody_group(Bytes& out, std::uint8_t note, std::uint8_t velocity, int duration, std::uint8_t gap) {
+  if (duration < 0 || duration > 383) throw std::invalid_argument("a duration midi2tvc cannot read");
+  out.push_back(note);
+  out.push_back(velocity);
+  if (duration >= 128) out.push_back(0x81);
+  out.push_back(static_cast<std::uint8_t>(duration >= 128 ? duration - 128 : duration));
+  out.push_back(note);
+  out.push_back(0);
+  out.push_back(gap);
+}
+
 Bytes melody_file(const std::vector<MelodyNote>& notes, std::uint16_t division,
                   std::uint32_t microseconds_per_quarter, std::uint8_t velocity) {
   TrackWriter track;
@@ -119,12 +130,7 @@ Bytes melody_file(const std::vector<MelodyNote>& notes, std::uint16_t division,
   Bytes groups{0x90};
   for (const MelodyNote& n : notes) {
     if (n.note > 127 || n.gap > 127) throw std::invalid_argument("note or gap out of range");
-    groups.push_back(n.note);
-    groups.push_back(velocity);
-    put_vlq(groups, n.duration);  // 0 to 127 in one byte, 128 to 255 as 0x81 and a byte
-    groups.push_back(n.note);
-    groups.push_back(0);
-    groups.push_back(n.gap);
+    put_melody_group(groups, n.note, velocity, n.duration, n.gap);
   }
   groups.insert(groups.end(), {0xFF, 0x2F, 0x00});
   track.raw(0, groups);

@@ -46,6 +46,12 @@ struct MelodyNote {
   std::uint8_t gap;       // ticks from release to the next note-on, 0 to 127
 };
 
+// One note group as midi2tvc reads it after the 0x90 that starts the notes (running
+// status): note, velocity, duration, the note again, velocity 0, gap. A duration of 128
+// to 383 takes two bytes, 0x81 and duration - 128; below 256 that is its
+// variable-length quantity.
+void put_melody_group(Bytes& out, std::uint8_t note, std::uint8_t velocity, int duration, std::uint8_t gap);
+
 // A format 0 file in exactly the form midi2tvc reads: header (14 bytes), track header
 // (8 bytes), a tempo event that holds no 0x90 byte, then 0x90 and the running-status
 // groups note, velocity, duration (one byte, or 0x81 and a byte from 128 on), note, 0,

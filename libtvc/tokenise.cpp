@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "little_endian.h"
+
 namespace tvc {
 
 namespace {
@@ -96,8 +98,8 @@ void append_tokens(const tvc::ListingLine& line, Bytes& out) {
 }  // namespace
 
 Bytes tokenise_line(const tvc::ListingLine& line) {
-  Bytes record{0, static_cast<std::uint8_t>(line.number & 0xFF),
-               static_cast<std::uint8_t>(line.number >> 8)};
+  Bytes record{0};  // the record's length, filled in below
+  tvc::put_le16(record, static_cast<std::uint16_t>(line.number));
   append_tokens(line, record);
   record.push_back(kLineEnd);
   if (record.size() > kMaxRecordBytes) {

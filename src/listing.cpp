@@ -1,6 +1,7 @@
 /* The listing writer: the player lines, the note groups read from MIDI, the pitch-code
  * table, the data lines and the end pair. */
 #include "midi2tvc.h"
+#include "listing_layout.h"
 #include "player_lines.h"
 
 uint8_t A, B, C, C2, D, E, G, DN, LL, OVF;
@@ -21,12 +22,10 @@ const uint16_t SOUND[77] = {
 };
 
 enum {
-  FIRSTLINE = 300,
-  LINESTEP = 10,
-  LINEGROUPS = 20,
-  /* TVC BASIC takes at most 250 characters on a line. A line this long or shorter
-     still has room for a comma, the longest group "4047,76,4095,51" and its comma. */
-  LINEROOM = 233,
+  FIRSTLINE = TVCFIRSTLINE,
+  LINESTEP = TVCLINESTEP,
+  LINEGROUPS = TVCLINEGROUPS,
+  LINEROOM = TVCLINEROOM,
   REST = 4095,
   LOWNOTE = 31,
   HIGHNOTE = 107,

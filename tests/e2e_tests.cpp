@@ -24,26 +24,8 @@ namespace {
 
 using namespace tvctest;
 
-std::string env_or(const char* name, const char* fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != 0 ? v : fallback;
-}
-
-std::vector<std::string> words(const std::string& s) {
-  std::istringstream in(s);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
-std::string platform() { return env_or("MIDI2TVC_PLATFORM", "posix"); }
-
 // The console text of these lines, each ended by CR LF.
-std::string console(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
+std::string console(std::initializer_list<std::string> lines) { return crlf_lines(lines); }
 
 // The run-time error report with its addresses shown as $ADDR.
 std::string report(int code, int callers) {
@@ -505,21 +487,20 @@ void check_report_lines(const std::string& out, const std::string& program, cons
 
 TEST_P(Conversion, ConsoleStatusAndListing) {
   const Case& c = GetParam();
-  if (!c.only_on.empty() && c.only_on != platform())
+  if (!c.only_on.empty() && c.only_on != platform_of("MIDI2TVC"))
     GTEST_SKIP() << "only on " << c.only_on << ": " << c.why_only;
   TempDir dir;
-  write_file(dir.file("in.mid"), as_string(c.midi));
+  write_file(dir.file("in.mid"), c.midi);
   if (c.existing_listing) write_file(dir.file("tvcsound.txt"), *c.existing_listing);
   if (c.setup) c.setup(dir);
   const std::string midi_before = read_file(dir.file("in.mid"));
 
-  RunOptions o{.launcher = words(env_or("MIDI2TVC_LAUNCHER", "")),
-               .program = env_or("MIDI2TVC_PROGRAM", "midi2tvc"),
-               .args = c.args,
-               .directory = dir.path(),
-               .input = c.input,
-               .out = c.stdout_kind,
-               .as_nobody = c.as_nobody};
+  RunOptions o = program_from_environment("MIDI2TVC", "midi2tvc");
+  o.args = c.args;
+  o.directory = dir.path();
+  o.input = c.input;
+  o.out = c.stdout_kind;
+  o.as_nobody = c.as_nobody;
   std::string windows_dir = "Z:" + dir.path();  // Wine's drive Z: is the root
   std::replace(windows_dir.begin(), windows_dir.end(), '/', '\\');
   const auto with_dir = [&](std::string s) {
@@ -574,30 +555,5 @@ TEST_P(Conversion, ConsoleStatusAndListing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, ::testing::ValuesIn(all_cases()),
                          [](const auto& info) { return info.param.name; });
-
-// Facts of the listing's form that the reference listing above takes for granted.
-TEST(ListingForm, LongGroupsBreakLinesBefore250Characters) {
-  const std::string listing = expected_listing(longest_groups(40));
-  std::istringstream in(listing);
-  int data_lines = 0;
-  for (std::string line; std::getline(in, line);) {
-    ASSERT_FALSE(line.empty());
-    line.pop_back();  // CR
-    EXPECT_LE(line.size(), 250u) << line;
-    if (line.rfind("300 data ", 0) == 0) {
-      const std::string first = "4047,76,4095,51";
-      EXPECT_EQ(line.size(), 9 + 15 * first.size() + 14) << "15 of the longest groups fit line 300";
-    }
-    data_lines += line.find(" data ") != std::string::npos;
-  }
-  EXPECT_EQ(data_lines, 3);
-}
-
-TEST(ListingForm, TwentyGroupsEndTheLineWithoutComma) {
-  const std::string listing = expected_listing(std::vector<Group>(20, Group{60, 24, 0}));
-  std::string line300 = "300 data ";
-  for (int k = 0; k < 20; ++k) line300 += k == 0 ? "3349,4" : ",3349,4";
-  EXPECT_EQ(listing, player_lines() + line300 + "\r\n310 data -1,-1\r\n");
-}
 
 }  // namespace

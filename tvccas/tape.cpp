@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cas.h"
+#include "little_endian.h"
 
 namespace tvccas {
 
@@ -24,11 +25,6 @@ struct Sector {
   std::uint8_t flag;
 };
 
-void put_le16(Bytes& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
 // The first sector's checksum runs on from the block head; every later one starts afresh.
 Bytes block(std::uint8_t type, const std::vector<Sector>& sectors) {
   Bytes out{kBlockLead, kBlockMagic, type, kNonBufferedFile, kNotProtected,
@@ -41,7 +37,7 @@ Bytes block(std::uint8_t type, const std::vector<Sector>& sectors) {
     out.push_back(sector.flag);
     TapeChecksum checksum;
     checksum.add(Bytes(out.begin() + static_cast<std::ptrdiff_t>(checked_from), out.end()));
-    put_le16(out, checksum.value());
+    tvc::put_le16(out, checksum.value());
     checked_from = out.size();
   }
   return out;

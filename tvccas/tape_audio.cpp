@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "tape.h"
+#include "wav.h"
 
 namespace tvccas {
 
@@ -48,50 +49,12 @@ class Tape {
     }
     cycles(kPreSoundCycle, kPreSoundTail);
   }
-  const Bytes& samples() const { return samples_; }
+  const std::vector<std::int16_t>& samples() const { return samples_; }
 
  private:
-  void level(std::int16_t value, int count) {
-    const auto word = static_cast<std::uint16_t>(value);
-    for (int i = 0; i < count; ++i) {
-      samples_.push_back(static_cast<std::uint8_t>(word & 0xFF));
-      samples_.push_back(static_cast<std::uint8_t>(word >> 8));
-    }
-  }
-  Bytes samples_;
+  void level(std::int16_t value, int count) { samples_.insert(samples_.end(), static_cast<std::size_t>(count), value); }
+  std::vector<std::int16_t> samples_;
 };
-
-void put_le(Bytes& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void put_tag(Bytes& out, const char (&tag)[5]) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
-}
-
-inline constexpr std::uint32_t kWavHeaderBytes = 44;
-inline constexpr std::uint32_t kBytesPerSample = 2;
-
-Bytes wav_file(const Bytes& samples) {
-  const auto data_bytes = static_cast<std::uint32_t>(samples.size());
-  Bytes out;
-  out.reserve(kWavHeaderBytes + data_bytes);
-  put_tag(out, "RIFF");
-  put_le(out, kWavHeaderBytes - 8 + data_bytes, 4);
-  put_tag(out, "WAVE");
-  put_tag(out, "fmt ");
-  put_le(out, 16, 4);                                 // the PCM format chunk's size
-  put_le(out, 1, 2);                                  // PCM
-  put_le(out, 1, 2);                                  // mono
-  put_le(out, kTapeSampleRate, 4);
-  put_le(out, kTapeSampleRate * kBytesPerSample, 4);  // bytes per second
-  put_le(out, kBytesPerSample, 2);                    // bytes per frame
-  put_le(out, 16, 2);                                 // bits per sample
-  put_tag(out, "data");
-  put_le(out, data_bytes, 4);
-  out.insert(out.end(), samples.begin(), samples.end());
-  return out;
-}
 
 }  // namespace
 
@@ -104,11 +67,11 @@ Bytes tape_wav(const TapeBlocks& blocks) {
   tape.cycles(kPreSoundCycle, kPreSoundData);
   tape.block(blocks.data);
   tape.silence(kTailSilence);
-  return wav_file(tape.samples());
+  return tvc::wav_file(tape.samples(), kTapeSampleRate);
 }
 
 double wav_seconds(const Bytes& wav) {
-  return static_cast<double>(wav.size() - kWavHeaderBytes) / (kBytesPerSample * kTapeSampleRate);
+  return static_cast<double>(wav.size() - tvc::kWavHeaderBytes) / (tvc::kWavBytesPerSample * kTapeSampleRate);
 }
 
 }  // namespace tvccas

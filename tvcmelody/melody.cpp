@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "tvc_model.h"
@@ -12,12 +11,7 @@ namespace tvcmelody {
 namespace {
 
 std::string quarters_text(std::uint64_t ticks, int division) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(ticks) / division);
-  std::string s = text;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
+  return tvc::trimmed_number(static_cast<double>(ticks) / division);
 }
 
 // Index of the note that stays among notes[first, last), which are sorted by onset.
@@ -54,12 +48,6 @@ std::string octaves_text(int octaves) {
 }
 
 }  // namespace
-
-std::string note_name(int key) {
-  static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-  const int octave = (key >= 0 ? key / 12 : (key - 11) / 12);
-  return names[key - octave * 12] + std::to_string(octave - 1);
-}
 
 Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, const TempoMap& tempo,
                 std::vector<Change>& changes) {

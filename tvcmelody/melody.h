@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "parts.h"
+#include "text.h"
 #include "timeline.h"
 
 namespace tvcmelody {
@@ -17,8 +18,7 @@ struct Change {
   std::string text;
 };
 
-// "C4" is MIDI note 60; any number has a name, those below 0 and above 127 too.
-std::string note_name(int key);
+using tvc::note_name;
 
 enum class ChordRule { high, low, first };
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "text.h"
 
 namespace tvcmelody {
 
@@ -32,15 +33,6 @@ void each_ruling_meta(const Smf& smf, std::size_t track, Visit visit) {
 }
 
 double beat_ticks(int division, const TimeSignature& s) { return division * 4.0 / s.denominator; }
-
-std::string number_text(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", v);
-  std::string s = text;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
 
 }  // namespace
 
@@ -93,7 +85,7 @@ std::string Metre::at(std::uint64_t tick) const {
   const std::uint64_t bars = bars_into(span, tick);
   const double offset_beats = static_cast<double>(tick - span.signature.tick) / beat_ticks(division_, span.signature);
   const double beat_in_bar = std::max(0.0, offset_beats - static_cast<double>(bars) * span.signature.numerator);
-  return "bar " + std::to_string(span.first_bar + bars + 1) + " beat " + number_text(beat_in_bar + 1);
+  return "bar " + std::to_string(span.first_bar + bars + 1) + " beat " + tvc::trimmed_number(beat_in_bar + 1);
 }
 
 std::uint64_t Metre::bar_at(std::uint64_t tick) const {

@@ -74,16 +74,12 @@ Options parse_arguments(tvc::cli::Arguments& args) {
 }
 
 void write_wav(tvc::OutputFile& file, const tvcplay::Timeline& timeline,
-               const std::array<std::uint8_t, tvcplay::kWavHeaderBytes>& header) {
+               const std::array<std::uint8_t, tvc::kWavHeaderBytes>& header) {
   file.write(header.data(), header.size());
   std::vector<std::uint8_t> bytes;
   tvcplay::render(timeline, [&](std::span<const std::int16_t> samples) {
     bytes.clear();
-    for (std::int16_t sample : samples) {  // WAV samples are little-endian whatever the host
-      const auto u = static_cast<std::uint16_t>(sample);
-      bytes.push_back(static_cast<std::uint8_t>(u));
-      bytes.push_back(static_cast<std::uint8_t>(u >> 8));
-    }
+    tvc::append_wav_samples(bytes, samples);
     file.write(bytes.data(), bytes.size());
   });
 }
@@ -104,7 +100,7 @@ void play(const Options& options, std::ostream& out) {
   const tvcplay::Timeline timeline = tvcplay::make_timeline(listing.pairs);
   std::vector<std::unique_ptr<tvc::OutputFile>> outputs;
   if (options.wav) {
-    const auto header = tvcplay::wav_header(tvcplay::sample_at(timeline.total_units), tvcplay::kSampleRate);
+    const auto header = tvc::wav_header(tvcplay::sample_at(timeline.total_units), tvcplay::kSampleRate);
     outputs.push_back(std::make_unique<tvc::OutputFile>(*options.wav, std::vector{options.listing}));
     write_wav(*outputs.back(), timeline, header);
   }

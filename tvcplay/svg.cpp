@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <string_view>
 #include <utility>
 
+#include "text.h"
+
 namespace tvcplay {
+
+using tvc::note_name;
+using tvc::trimmed_number;
 
 namespace {
 
@@ -21,15 +25,6 @@ constexpr double kTargetRollWidth = 1200.0;
 constexpr double kMinPixelsPerSecond = 20.0;
 constexpr double kMaxPixelsPerSecond = 400.0;
 constexpr double kMinTickSpacing = 60.0;
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  std::string s = text;
-  s.erase(s.find_last_not_of('0') + 1);
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
 
 bool continues(std::string_view text, std::size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
   if (i >= text.size()) return false;
@@ -141,8 +136,9 @@ void draw_key_rows(std::string& out, const Roll& roll) {
   out += "<path class=\"black-keys\" fill=\"#f0f0f0\" d=\"";
   for (int note = roll.low(); note <= roll.high(); ++note)
     if (is_black_key(note))
-      out += "M" + number(roll.x(0)) + " " + number(roll.y(note)) + "h" + number(roll.roll_width()) + "v" +
-             number(kRowHeight) + "h-" + number(roll.roll_width()) + "z";
+      out += "M" + trimmed_number(roll.x(0)) + " " + trimmed_number(roll.y(note)) + "h" +
+             trimmed_number(roll.roll_width()) + "v" + trimmed_number(kRowHeight) + "h-" +
+             trimmed_number(roll.roll_width()) + "z";
   out += "\"/>\n";
 }
 
@@ -150,24 +146,26 @@ void draw_octave_lines(std::string& out, const Roll& roll) {
   for (int note = roll.low(); note <= roll.high(); ++note) {
     if (note % 12 != 0) continue;
     const double bottom = roll.y(note) + kRowHeight;
-    out += "<line class=\"octave\" x1=\"" + number(roll.x(0)) + "\" y1=\"" + number(bottom) + "\" x2=\"" +
-           number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + number(bottom) + "\" stroke=\"#999\"/>\n";
-    out += "<text class=\"note-name\" x=\"" + number(kLeftMargin - 6) + "\" y=\"" + number(bottom - 1) +
+    out += "<line class=\"octave\" x1=\"" + trimmed_number(roll.x(0)) + "\" y1=\"" + trimmed_number(bottom) +
+           "\" x2=\"" + trimmed_number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + trimmed_number(bottom) +
+           "\" stroke=\"#999\"/>\n";
+    out += "<text class=\"note-name\" x=\"" + trimmed_number(kLeftMargin - 6) + "\" y=\"" + trimmed_number(bottom - 1) +
            "\" text-anchor=\"end\">" + note_name(note) + "</text>\n";
   }
 }
 
 void draw_time_axis(std::string& out, const Roll& roll) {
   const double bottom = roll.roll_bottom();
-  out += "<line class=\"time-axis\" x1=\"" + number(roll.x(0)) + "\" y1=\"" + number(bottom) + "\" x2=\"" +
-         number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + number(bottom) + "\" stroke=\"#000\"/>\n";
+  out += "<line class=\"time-axis\" x1=\"" + trimmed_number(roll.x(0)) + "\" y1=\"" + trimmed_number(bottom) +
+         "\" x2=\"" + trimmed_number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + trimmed_number(bottom) +
+         "\" stroke=\"#000\"/>\n";
   const double step = roll.tick_seconds();
   for (int i = 0; i * step * roll.pixels_per_second() <= roll.roll_width() + 1e-6; ++i) {
     const double x = roll.x(i * step);
-    out += "<line class=\"tick\" x1=\"" + number(x) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x) +
-           "\" y2=\"" + number(bottom + 5) + "\" stroke=\"#000\"/>\n";
-    out += "<text class=\"time\" x=\"" + number(x) + "\" y=\"" + number(bottom + 18) + "\" text-anchor=\"middle\">" +
-           number(i * step) + " s</text>\n";
+    out += "<line class=\"tick\" x1=\"" + trimmed_number(x) + "\" y1=\"" + trimmed_number(bottom) + "\" x2=\"" +
+           trimmed_number(x) + "\" y2=\"" + trimmed_number(bottom + 5) + "\" stroke=\"#000\"/>\n";
+    out += "<text class=\"time\" x=\"" + trimmed_number(x) + "\" y=\"" + trimmed_number(bottom + 18) +
+           "\" text-anchor=\"middle\">" + trimmed_number(i * step) + " s</text>\n";
   }
 }
 
@@ -177,12 +175,12 @@ void draw_notes(std::string& out, const Roll& roll, const Timeline& timeline) {
     const int note = nearest_midi_note(sound.pitch);
     const double start = units_to_seconds(sound.start_units);
     const double end = units_to_seconds(sound.start_units + sound.units);
-    out += "<rect class=\"note\" x=\"" + number(roll.x(start)) + "\" y=\"" + number(roll.y(note) + 0.5) +
-           "\" width=\"" + number((end - start) * roll.pixels_per_second()) + "\" height=\"" +
-           number(kRowHeight - 1) + "\" fill=\"#2a6fdb\" stroke=\"#123\" stroke-width=\"0.5\"><title>" +
-           note_name(note) + ", PITCH " + std::to_string(sound.pitch) + ", DURATION " +
-           std::to_string(sound.duration) + ", " + number(start) + " s to " + number(end) + " s (line " +
-           std::to_string(sound.file_line) + ")</title></rect>\n";
+    out += "<rect class=\"note\" x=\"" + trimmed_number(roll.x(start)) + "\" y=\"" +
+           trimmed_number(roll.y(note) + 0.5) + "\" width=\"" +
+           trimmed_number((end - start) * roll.pixels_per_second()) + "\" height=\"" + trimmed_number(kRowHeight - 1) +
+           "\" fill=\"#2a6fdb\" stroke=\"#123\" stroke-width=\"0.5\"><title>" + note_name(note) + ", PITCH " +
+           std::to_string(sound.pitch) + ", DURATION " + std::to_string(sound.duration) + ", " + trimmed_number(start) +
+           " s to " + trimmed_number(end) + " s (line " + std::to_string(sound.file_line) + ")</title></rect>\n";
   }
 }
 
@@ -195,17 +193,12 @@ int nearest_midi_note(int pitch) {
   return static_cast<int>(std::clamp(note, 0L, 127L));
 }
 
-std::string note_name(int midi_note) {
-  constexpr std::array<const char*, 12> names{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-  return std::string(names[static_cast<std::size_t>(midi_note % 12)]) + std::to_string(midi_note / 12 - 1);
-}
-
 std::string piano_roll_svg(const Timeline& timeline, const std::string& title) {
   const Roll roll(timeline, note_range(timeline));
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(roll.width()) + "\" height=\"" +
-         number(roll.height()) + "\" viewBox=\"0 0 " + number(roll.width()) + " " + number(roll.height()) +
-         "\" font-family=\"sans-serif\" font-size=\"10\" style=\"background:#fff\">\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + trimmed_number(roll.width()) + "\" height=\"" +
+         trimmed_number(roll.height()) + "\" viewBox=\"0 0 " + trimmed_number(roll.width()) + " " +
+         trimmed_number(roll.height()) + "\" font-family=\"sans-serif\" font-size=\"10\" style=\"background:#fff\">\n";
   out += "<title>" + xml_escaped(title) + "</title>\n";
   draw_key_rows(out, roll);
   draw_octave_lines(out, roll);

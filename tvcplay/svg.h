@@ -10,8 +10,6 @@ namespace tvcplay {
 // The MIDI note nearest to the tone of a PITCH code (equal temperament, A4 = 440 Hz),
 // 0 to 127.
 int nearest_midi_note(int pitch);
-// "C4" for 60, "F#2" for 42.
-std::string note_name(int midi_note);
 
 // Time across in seconds, MIDI note up; one <rect> per note, rests left empty, the C of
 // each octave named at its line, and nothing else drawn as a <rect>.

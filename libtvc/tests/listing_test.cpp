@@ -2,32 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "fixture.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-std::string crlf_lines(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-std::string player_lines() {
-  std::string out;
-  for (std::string_view line : tvc::kPlayerLines) out += std::string(line) + "\r\n";
-  return out;
-}
-
-// The player lines, then the given data lines, each with CR LF.
-std::string listing(std::initializer_list<std::string> data_lines) {
-  return player_lines() + crlf_lines(data_lines);
-}
+using tvctest::crlf_lines;
+using tvctest::listing;
+using tvctest::player_lines;
+using tvctest::player_lines_with;
 
 // "300 data " and rests of 0 units up to the end pair, exactly `length` characters long.
 std::string data_line_of_length(std::size_t length) {
@@ -106,13 +96,6 @@ TEST_P(BadListing, IsRefusedNamingTheLine) {
   }
 }
 
-std::string player_lines_with(std::size_t index, const std::string& replacement) {
-  std::string out;
-  for (std::size_t i = 0; i < tvc::kPlayerLines.size(); ++i)
-    out += (i == index ? replacement : std::string(tvc::kPlayerLines[i])) + "\r\n";
-  return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Listings, BadListing,
     testing::Values(
@@ -172,6 +155,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EntriesAfterEndPair", listing({"300 data -1,-1,3349,4"}), 9, "after the end pair"},
         BadCase{"LineAfterEndPair", listing({"300 data -1,-1", "310 data 3349,4"}), 10, "after the end pair"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The form of the listing midi2tvc writes, which every test's expected listing takes for granted.
+TEST(ListingForm, LongGroupsBreakLinesBefore250Characters) {
+  const std::string text = tvc::listing_text(std::vector<tvc::NoteGroup>(40, {107, 383, 255}));
+  std::istringstream in(text);
+  int data_lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_FALSE(line.empty());
+    line.pop_back();  // CR
+    EXPECT_LE(line.size(), 250u) << line;
+    if (line.rfind("300 data ", 0) == 0) {
+      const std::string first = "4047,76,4095,51";
+      EXPECT_EQ(line.size(), 9 + 15 * first.size() + 14) << "15 of the longest groups fit line 300";
+    }
+    data_lines += line.find(" data ") != std::string::npos;
+  }
+  EXPECT_EQ(data_lines, 3);
+}
+
+TEST(ListingForm, TwentyGroupsEndTheLineWithoutComma) {
+  const std::string text = tvc::listing_text(std::vector<tvc::NoteGroup>(20, {60, 24, 0}));
+  std::string line300 = "300 data ";
+  for (int k = 0; k < 20; ++k) line300 += k == 0 ? "3349,4" : ",3349,4";
+  EXPECT_EQ(text, player_lines() + line300 + "\r\n310 data -1,-1\r\n");
+}
 
 TEST(ReadListing, ReadsAFile) {
   const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "tvc_listing_test.txt";

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CasHeader, testing::ValuesIn(kHeaderCases),
                          [](const auto& info) { return std::to_string(info.param.program_bytes); });
 
 TEST(CasHeaderFlags, AutorunSetsByte84hOnly) {
-  const Bytes program = test::program_of(test::listing_text({test::kExampleDataLine}));
+  const Bytes program = test::program_of(tvctest::listing({test::kExampleDataLine}));
   Bytes plain = cas_file(program, false);
   const Bytes autorun = cas_file(program, true);
   EXPECT_EQ(autorun[0x84], 0xff);

@@ -14,12 +14,10 @@ using tvctest::read_file;
 using tvctest::TempDir;
 using tvctest::write_file;
 
-std::string bytes_text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 // The worked example's listing as midi2tvc makes it from the melody's three note groups.
 std::string example_listing_from_midi2tvc(const TempDir& dir) {
   const Bytes midi = tvc::midi::melody_file({{60, 24, 10}, {62, 144, 0}, {64, 48, 3}}, 96, 500000);
-  write_file(dir.file("example.mid"), bytes_text(midi));
+  write_file(dir.file("example.mid"), midi);
   const tvctest::RunResult made = test::run_midi2tvc(dir, {"example.mid"});
   EXPECT_EQ(made.exit_status, 0) << made.err;
   std::filesystem::remove(dir.file("example.mid"));
@@ -29,7 +27,7 @@ std::string example_listing_from_midi2tvc(const TempDir& dir) {
 TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
   const TempDir dir;
   const std::string listing = example_listing_from_midi2tvc(dir);
-  ASSERT_EQ(listing, test::listing_text({test::kExampleDataLine}));
+  ASSERT_EQ(listing, tvctest::listing({test::kExampleDataLine}));
 
   const tvctest::RunResult run = test::run_tvccas(dir, {"tvcsound.txt", "tvcsound.cas"});
   EXPECT_EQ(run.exit_status, 0);
@@ -37,7 +35,7 @@ TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
   EXPECT_EQ(run.out,
             "Wrote tvcsound.cas: a BASIC program of 158 bytes\n"
             "Memory it needs: 19EFh to 1A8Ch, 6797 bytes counted from address 0\n");
-  const std::string cas = read_file(dir.file("tvcsound.cas"));
+  const Bytes cas = tvctest::read_bytes(dir.file("tvcsound.cas"));
   ASSERT_EQ(cas.size(), 302u);
   Bytes expected(144, 0);
   expected[0] = 0x11;   // a non-buffered file
@@ -46,13 +44,13 @@ TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
   expected[0x81] = 1;   // a BASIC program
   expected[0x82] = 158; // of 158 bytes
   expected.insert(expected.end(), test::kExampleProgram.begin(), test::kExampleProgram.end());
-  EXPECT_EQ(cas, bytes_text(expected));
-  EXPECT_EQ(test::directory_names(dir.path()), (std::vector<std::string>{"tvcsound.cas", "tvcsound.txt"}));
+  EXPECT_EQ(cas, expected);
+  EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"tvcsound.cas", "tvcsound.txt"}));
 }
 
 TEST(TvccasCli, ReplacesAnOldOutputAndKeepsItsPermissions) {
   const TempDir dir;
-  write_file(dir.file("in.txt"), test::listing_text({test::kExampleDataLine}));
+  write_file(dir.file("in.txt"), tvctest::listing({test::kExampleDataLine}));
   write_file(dir.file("out.cas"), "old");
   const tvctest::RunResult run = test::run_tvccas(dir, {"--autorun", "in.txt", "out.cas"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -71,31 +69,24 @@ struct Refusal {
 
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
-std::string player_lines_with(std::size_t index, const std::string& line) {
-  std::string text;
-  for (std::size_t i = 0; i < tvc::kPlayerLines.size(); ++i)
-    text += (i == index ? line : std::string(tvc::kPlayerLines[i])) + "\r\n";
-  return text;
-}
-
 std::vector<Refusal> refusals() {
   const std::string long_line = "300 data " + std::string(234, '1') + ",1,-1,-1";
   return {
-      {"AnotherProgram", player_lines_with(6, "290 goto 220") + "300 data -1,-1\r\n",
+      {"AnotherProgram", tvctest::player_lines_with(6, "290 goto 220") + "300 data -1,-1\r\n",
        "line 7: expected the player line \"290 goto 230\", found \"290 goto 220\""},
-      {"LineOver250Characters", test::listing_text({long_line}),
+      {"LineOver250Characters", tvctest::listing({long_line}),
        "line 9: the line has 251 characters; TVC BASIC takes at most 250"},
-      {"LineNumberOver9999", test::listing_text({"300 data 1,1", "10000 data -1,-1"}),
+      {"LineNumberOver9999", tvctest::listing({"300 data 1,1", "10000 data -1,-1"}),
        "line 10: line number 10000 is over 9999, the highest TVC BASIC takes"},
-      {"LineWithoutNumber", test::listing_text({"300 data 1,1", "-1,-1"}),
+      {"LineWithoutNumber", tvctest::listing({"300 data 1,1", "-1,-1"}),
        "line 10: the line has no line number (TVC BASIC would take it as a direct command)"},
-      {"NonAsciiByte", test::listing_text({"300 data 1,1\xc3\xa9", "310 data -1,-1"}),
+      {"NonAsciiByte", tvctest::listing({"300 data 1,1\xc3\xa9", "310 data -1,-1"}),
        "line 9: byte 195 at column 13 is not printable ASCII"},
-      {"BareLineFeed", player_lines_with(0, "220 RESTORE 300\r\n230 READ G,I\n"),
+      {"BareLineFeed", tvctest::player_lines_with(0, "220 RESTORE 300\r\n230 READ G,I\n"),
        "line 2: bare LF: every line must end with CR LF"},
-      {"BadEntry", test::listing_text({"300 data 4096,1,-1,-1"}),
+      {"BadEntry", tvctest::listing({"300 data 4096,1,-1,-1"}),
        "line 9: pitch 4096 is out of range 0..4095"},
-      {"NoEndPair", test::listing_text({"300 data 1,1"}), "line 9: the data ends without the end pair -1,-1"},
+      {"NoEndPair", tvctest::listing({"300 data 1,1"}), "line 9: the data ends without the end pair -1,-1"},
       // One byte more than the largest program measured to run: the TVC stops it with error 6.
       {"ProgramOverTheMemoryLimit", test::listing_of_program_size(42098),
        "the program takes 42098 bytes (19EFh to BE60h), more than the 42097 that TVC BASIC runs on a TVC 64k: "
@@ -117,7 +108,7 @@ TEST_P(TvccasRefuses, WithTheLineAndNoOutput) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string("tvccas: in.txt: ") + c.message + "\n");
   }
-  EXPECT_EQ(test::directory_names(dir.path()), (std::vector<std::string>{"in.txt", "old.cas"}));
+  EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"in.txt", "old.cas"}));
   EXPECT_EQ(read_file(dir.file("old.cas")), "old");
 }
 
@@ -132,7 +123,7 @@ TEST(TvccasCli, AcceptsTheLargestProgramKnownToRun) {
   EXPECT_EQ(run.out,
             "Wrote out.cas: a BASIC program of 42097 bytes\n"
             "Memory it needs: 19EFh to BE5Fh, 48736 bytes counted from address 0\n");
-  EXPECT_EQ(test::file_bytes(dir.file("out.cas")).size(), 144u + 42097u);
+  EXPECT_EQ(tvctest::read_bytes(dir.file("out.cas")).size(), 144u + 42097u);
 }
 
 TEST(TvccasCli, RefusesAListingItCannotRead) {
@@ -140,13 +131,13 @@ TEST(TvccasCli, RefusesAListingItCannotRead) {
   const tvctest::RunResult run = test::run_tvccas(dir, {"missing.txt", "out.cas"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "tvccas: missing.txt: cannot open: No such file or directory\n");
-  EXPECT_TRUE(test::directory_names(dir.path()).empty());
+  EXPECT_TRUE(tvctest::names_in(dir.path()).empty());
 }
 
 // Run as nobody, so that the directory's missing write right holds for root too.
 TEST(TvccasCli, LeavesNothingWhenTheOutputCannotBeWritten) {
   const TempDir dir;
-  write_file(dir.file("in.txt"), test::listing_text({test::kExampleDataLine}));
+  write_file(dir.file("in.txt"), tvctest::listing({test::kExampleDataLine}));
   std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
                                                std::filesystem::perms::group_read |
                                                std::filesystem::perms::group_exec |
@@ -158,7 +149,7 @@ TEST(TvccasCli, LeavesNothingWhenTheOutputCannotBeWritten) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "tvccas: out.cas: cannot create: Permission denied\n");
-  EXPECT_EQ(test::directory_names(dir.path()), std::vector<std::string>{"in.txt"});
+  EXPECT_EQ(tvctest::names_in(dir.path()), std::vector<std::string>{"in.txt"});
 }
 
 TEST(TvccasCli, UsageSaysWhatItConverts) {
@@ -175,7 +166,7 @@ TEST(TvccasCli, UsageSaysWhatItConverts) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("Usage: tvccas"), std::string::npos) << run.err;
   }
-  EXPECT_TRUE(test::directory_names(dir.path()).empty());
+  EXPECT_TRUE(tvctest::names_in(dir.path()).empty());
 }
 
 }  // namespace

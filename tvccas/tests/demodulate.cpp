@@ -1,6 +1,9 @@
 #include "demodulate.h"
 
 #include <cstdlib>
+#include <string_view>
+
+#include "wav_read.h"
 
 namespace tvccas::test {
 
@@ -16,30 +19,15 @@ std::uint8_t reversed(std::uint8_t byte) {
   return out;
 }
 
-std::uint32_t le(const Bytes& bytes, std::size_t at, int count) {
-  if (at + static_cast<std::size_t>(count) > bytes.size()) fail("the file ends inside a field");
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
-  return value;
-}
-
-bool tag_at(const Bytes& bytes, std::size_t at, const std::string& tag) {
-  return at + 4 <= bytes.size() && std::string(bytes.begin() + static_cast<long>(at),
-                                               bytes.begin() + static_cast<long>(at + 4)) == tag;
-}
-
 std::vector<int> samples_of(const Bytes& wav) {
-  if (!tag_at(wav, 0, "RIFF") || !tag_at(wav, 8, "WAVE") || !tag_at(wav, 12, "fmt ")) fail("not a WAV file");
-  if (le(wav, 4, 4) != wav.size() - 8) fail("RIFF size is wrong");
-  if (le(wav, 20, 2) != 1 || le(wav, 22, 2) != 1 || le(wav, 24, 4) != kRate || le(wav, 34, 2) != 16)
-    fail("not 44.1 kHz 16-bit mono PCM");
-  if (le(wav, 28, 4) != 2 * kRate || le(wav, 32, 2) != 2) fail("wrong byte rate or frame size");
-  const std::size_t data = 20 + le(wav, 16, 4);
-  if (!tag_at(wav, data, "data") || le(wav, data + 4, 4) != wav.size() - data - 8) fail("bad data chunk");
-  std::vector<int> samples;
-  for (std::size_t at = data + 8; at + 1 < wav.size(); at += 2)
-    samples.push_back(static_cast<std::int16_t>(le(wav, at, 2)));
-  return samples;
+  tvctest::Wav read;
+  try {
+    read = tvctest::parse_wav(std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
+  } catch (const std::runtime_error& e) {
+    fail(e.what());
+  }
+  if (read.sample_rate != static_cast<int>(kRate)) fail("not 44.1 kHz");
+  return std::vector<int>(read.samples.begin(), read.samples.end());
 }
 
 struct Run {

@@ -1,7 +1,6 @@
 #include "support.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <stdexcept>
 
 #include "listing.h"
@@ -65,13 +64,6 @@ std::string last_items(std::size_t record) {
 
 }  // namespace
 
-std::string listing_text(const std::vector<std::string>& data_lines) {
-  std::string text;
-  for (std::string_view line : tvc::kPlayerLines) text += std::string(line) + "\r\n";
-  for (const std::string& line : data_lines) text += line + "\r\n";
-  return text;
-}
-
 std::string listing_of_program_size(std::size_t program_bytes) {
   std::size_t budget = program_bytes - kPlayerBytes - 1;
   std::vector<std::string> lines;
@@ -82,47 +74,20 @@ std::string listing_of_program_size(std::size_t program_bytes) {
     number += 10;
   }
   lines.push_back(data_line(number, last_items(budget)));
-  return listing_text(lines);
+  return tvctest::listing(lines);
 }
 
 Bytes program_of(const std::string& listing) { return tvc::tokenise_program(tvc::parse_listing(listing)); }
 
-Bytes file_bytes(const std::string& path) {
-  const std::string text = tvctest::read_file(path);
-  return Bytes(text.begin(), text.end());
-}
-
-std::vector<std::string> directory_names(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-namespace {
-
-// An empty standard input: midi2tvc waits for Enter at its end.
-tvctest::RunResult run_binary(const tvctest::TempDir& dir, const char* program,
-                              const std::vector<std::string>& arguments, bool as_nobody) {
-  tvctest::RunOptions options;
-  options.program = program;
-  options.args = arguments;
-  options.directory = dir.path();
-  options.input = "";
-  options.as_nobody = as_nobody;
-  return tvctest::run_program(options);
-}
-
-}  // namespace
-
 tvctest::RunResult run_tvccas(const tvctest::TempDir& dir, const std::vector<std::string>& arguments,
                               bool as_nobody) {
-  return run_binary(dir, TVCCAS_BINARY, arguments, as_nobody);
+  tvctest::RunOptions tvccas = tvctest::program_from_environment("TVCCAS");
+  tvccas.as_nobody = as_nobody;
+  return tvctest::run_in(tvccas, arguments, dir.path());
 }
 
 tvctest::RunResult run_midi2tvc(const tvctest::TempDir& dir, const std::vector<std::string>& arguments) {
-  return run_binary(dir, MIDI2TVC_BINARY, arguments, false);
+  return tvctest::run_in(tvctest::program_from_environment("MIDI2TVC"), arguments, dir.path());
 }
 
 }  // namespace tvccas::test

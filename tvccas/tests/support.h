@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "run_program.h"
 #include "tokenise.h"
 
@@ -17,9 +18,6 @@ inline constexpr const char* kExampleDataLine = "300 data 3349,4,4095,2,3431,28,
 // The example's program bytes as TVC BASIC 1.2's own tokeniser stored them: 158 bytes.
 extern const Bytes kExampleProgram;
 
-// The eight player lines, then the given data lines, each with CR LF.
-std::string listing_text(const std::vector<std::string>& data_lines);
-
 // A listing that midi2tvc's form allows whose tokenised program is exactly
 // program_bytes long (122 or more, not 123 to 125).
 std::string listing_of_program_size(std::size_t program_bytes);
@@ -27,13 +25,10 @@ std::string listing_of_program_size(std::size_t program_bytes);
 // The program bytes of a listing text, through the shared reader.
 Bytes program_of(const std::string& listing);
 
-// Runs the tvccas binary, or midi2tvc, in the directory with an empty standard input.
+// Runs tvccas, or midi2tvc, in the directory with an empty standard input: the programs
+// the environment names (TVCCAS_PROGRAM and TVCCAS_LAUNCHER, MIDI2TVC_...).
 tvctest::RunResult run_tvccas(const tvctest::TempDir& dir, const std::vector<std::string>& arguments,
                               bool as_nobody = false);
 tvctest::RunResult run_midi2tvc(const tvctest::TempDir& dir, const std::vector<std::string>& arguments);
-
-// A file's bytes, and the names in a directory, sorted.
-Bytes file_bytes(const std::string& path);
-std::vector<std::string> directory_names(const std::string& directory);
 
 }  // namespace tvccas::test

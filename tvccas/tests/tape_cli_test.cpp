@@ -16,7 +16,7 @@ using tvctest::TempDir;
 using tvctest::write_file;
 
 std::string listing_of(std::size_t program_bytes) {
-  return program_bytes == 158 ? test::listing_text({test::kExampleDataLine})
+  return program_bytes == 158 ? tvctest::listing({test::kExampleDataLine})
                               : test::listing_of_program_size(program_bytes);
 }
 
@@ -31,8 +31,8 @@ TEST_P(TapeRoundTrip, WavGivesBackTheCasProgram) {
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
 
-  const Bytes cas = test::file_bytes(dir.file("song.cas"));
-  const Bytes wav = test::file_bytes(dir.file("song.wav"));
+  const Bytes cas = tvctest::read_bytes(dir.file("song.cas"));
+  const Bytes wav = tvctest::read_bytes(dir.file("song.wav"));
   const test::TapeFile tape = test::read_tape(wav);
   EXPECT_EQ(tape.program, Bytes(cas.begin() + 144, cas.end()));
   EXPECT_EQ(tape.program.size(), size);
@@ -67,7 +67,7 @@ TEST(TapeCli, NameAndAutorunReachTheHeader) {
   const tvctest::RunResult run =
       test::run_tvccas(dir, {"--name", "My Tune", "--autorun", "in.txt", "out.wav"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  const test::TapeFile tape = test::read_tape(test::file_bytes(dir.file("out.wav")));
+  const test::TapeFile tape = test::read_tape(tvctest::read_bytes(dir.file("out.wav")));
   EXPECT_EQ(tape.name, "My Tune");
   EXPECT_TRUE(tape.autorun);
   EXPECT_EQ(tape.program, test::kExampleProgram);
@@ -91,7 +91,7 @@ TEST_P(TapeCliRefuses, WithUsageAndNoOutput) {
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind(std::string("tvccas: ") + c.message + "\n\nUsage: tvccas", 0), 0u) << run.err;
-  EXPECT_EQ(test::directory_names(dir.path()), std::vector<std::string>{"in.txt"});
+  EXPECT_EQ(tvctest::names_in(dir.path()), std::vector<std::string>{"in.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,12 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TapeCli, RefusedListingLeavesNoWav) {
   const TempDir dir;
-  write_file(dir.file("in.txt"), test::listing_text({"300 data 1,1"}));
+  write_file(dir.file("in.txt"), tvctest::listing({"300 data 1,1"}));
   write_file(dir.file("out.wav"), "old");
   const tvctest::RunResult run = test::run_tvccas(dir, {"in.txt", "out.wav"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "tvccas: in.txt: line 9: the data ends without the end pair -1,-1\n");
-  EXPECT_EQ(test::directory_names(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
+  EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"in.txt", "out.wav"}));
   EXPECT_EQ(read_file(dir.file("out.wav")), "old");
 }
 

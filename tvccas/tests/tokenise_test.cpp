@@ -13,7 +13,7 @@ using tvc::Bytes;
 
 TEST(Tokenise, WorkedExampleIsStoredAsBasicStoresIt) {
   ASSERT_EQ(test::kExampleProgram.size(), 158u);
-  EXPECT_EQ(test::program_of(test::listing_text({test::kExampleDataLine})), test::kExampleProgram);
+  EXPECT_EQ(test::program_of(tvctest::listing({test::kExampleDataLine})), test::kExampleProgram);
 }
 
 struct LineCase {

@@ -14,11 +14,8 @@ namespace {
 using tvc::midi::Bytes;
 using tvc::midi::TrackWriter;
 
-constexpr const char* kTvcmelody = TVCMELODY_BINARY;
-
-ProgramRun tvcmelody(const TempDir& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), kTvcmelody);
-  return run(args, dir.path());
+ProgramRun tvcmelody(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_in(program_from_environment("TVCMELODY"), args, dir.path());
 }
 
 // Format 1, 480 ticks a quarter, 3/4: a tempo track, a melody with a chord, a note above
@@ -283,7 +280,7 @@ TEST(Cli, ForecastOfAMelodyOfMoreGroupsThanMidi2tvcLists) {
                        "listing above is theirs\n"),
             std::string::npos)
       << r.err;
-  run({MIDI2TVC_BINARY, "melody.mid"}, dir.path());
+  run_ok(program_from_environment("MIDI2TVC"), {"melody.mid"}, dir.path());
   const std::string listing = read_file(dir.file("tvcsound.txt"));
   const std::size_t last_line = listing.rfind("\r\n", listing.size() - 3) + 2;
   const std::string number = listing.substr(last_line, listing.find(' ', last_line) - last_line);

@@ -15,9 +15,6 @@
 namespace tvcmelody::test {
 namespace {
 
-constexpr const char* kTvcmelody = TVCMELODY_BINARY;
-constexpr const char* kMidi2tvc = MIDI2TVC_BINARY;
-constexpr const char* kTvccas = TVCCAS_BINARY;
 constexpr const char* kAbc2midi = ABC2MIDI_BINARY;
 constexpr const char* kPython = SYSTEM_PYTHON;
 constexpr const char* kMidiTool = MIDI_TOOL_SCRIPT;
@@ -99,10 +96,6 @@ std::string describe(const Sound& s) {
   return out.str();
 }
 
-int code_of(int key) {
-  return key >= tvc::kLowestNote && key <= tvc::kHighestNote ? tvc::pitch_for_note(key) : tvc::kRestPitch;
-}
-
 // The oracle's "KEY START END" lines in seconds, as sounds with the rests between them.
 std::vector<Sound> expected_sounds(const std::string& lines, int transpose, double speed) {
   std::istringstream in(lines);
@@ -112,7 +105,7 @@ std::vector<Sound> expected_sounds(const std::string& lines, int transpose, doub
   const double scale = 100.0 / speed / tvc::kUnitSeconds;
   while (in >> key >> start >> end) {
     if (origin < 0) origin = start;
-    const Sound note{code_of(key + transpose), (start - origin) * scale, (end - origin) * scale};
+    const Sound note{tvc::listed_pitch_code(key + transpose), (start - origin) * scale, (end - origin) * scale};
     if (!sounds.empty() && sounds.back().end < note.start)
       sounds.push_back({tvc::kRestPitch, sounds.back().end, note.start});
     sounds.push_back(note);
@@ -177,7 +170,7 @@ std::vector<FileNote> melody_file_notes(const std::string& lines) {
 void expect_pairs_of(const std::vector<FileNote>& notes, const tvc::Listing& listing) {
   std::vector<std::pair<int, long>> pairs;
   for (std::size_t k = 0; k < notes.size(); ++k) {
-    pairs.push_back({code_of(static_cast<int>(notes[k].key)), (notes[k].end - notes[k].start) / 5});
+    pairs.push_back({tvc::listed_pitch_code(static_cast<int>(notes[k].key)), (notes[k].end - notes[k].start) / 5});
     const long gap = k + 1 < notes.size() ? notes[k + 1].start - notes[k].end : 0;
     if (gap > 0) pairs.push_back({tvc::kRestPitch, gap / 5});
   }
@@ -194,7 +187,7 @@ std::vector<Sound> file_sounds(const std::vector<FileNote>& notes) {
   for (const FileNote& n : notes) {
     const double start = (n.start - notes.front().start) / 5.0, end = (n.end - notes.front().start) / 5.0;
     if (!sounds.empty() && sounds.back().end < start) sounds.push_back({tvc::kRestPitch, sounds.back().end, start});
-    sounds.push_back({code_of(static_cast<int>(n.key)), start, end});
+    sounds.push_back({tvc::listed_pitch_code(static_cast<int>(n.key)), start, end});
   }
   return sounds;
 }
@@ -209,30 +202,29 @@ TEST_P(RoundTrip, ListingPlaysTheSourceMelody) {
   const std::string song = dir.file("song.mid");
   if (s.abc) {
     write_file(dir.file("song.abc"), std::string(s.abc));
-    run_ok({kAbc2midi, "song.abc", "-o", "song.mid", "-silent"}, dir.path());
+    run_ok(helper(kAbc2midi), {"song.abc", "-o", "song.mid", "-silent"}, dir.path());
   } else {
-    run_ok({kPython, kMidiTool, "make", s.fixture, song}, dir.path());
+    run_ok(helper(kPython), {kMidiTool, "make", s.fixture, song}, dir.path());
   }
-  std::vector<std::string> convert{kTvcmelody};
-  convert.insert(convert.end(), s.options.begin(), s.options.end());
+  std::vector<std::string> convert = s.options;
   convert.insert(convert.end(), {"song.mid", "melody.mid"});
-  const ProgramRun made = run_ok(convert, dir.path());
+  const ProgramRun made = run_ok(program_from_environment("TVCMELODY"), convert, dir.path());
   EXPECT_EQ(made.err, "");
   const std::string shift = (s.transpose > 0 ? "+" : "") + std::to_string(s.transpose);
   EXPECT_NE(made.out.find("transposition: " + shift + " semitones"), std::string::npos) << made.out;
   const std::string chosen = "melody: track " + std::to_string(s.track);
   EXPECT_TRUE(made.out.starts_with(chosen + " ") || made.out.starts_with(chosen + ",")) << made.out;
 
-  run_ok({kMidi2tvc, "melody.mid"}, dir.path());
+  run_ok(program_from_environment("MIDI2TVC"), {"melody.mid"}, dir.path());
   const tvc::Listing listing = tvc::read_listing(dir.file("tvcsound.txt"));
-  const ProgramRun oracle =
-      run_ok({kPython, kMidiTool, "melody", song, std::to_string(s.track), std::to_string(s.channel)}, dir.path());
+  const ProgramRun oracle = run_ok(
+      helper(kPython), {kMidiTool, "melody", song, std::to_string(s.track), std::to_string(s.channel)}, dir.path());
   const std::vector<Sound> expected = expected_sounds(oracle.out, s.transpose, s.speed);
   expect_same_melody(expected, listing_sounds(listing));
 
   // The melody file is a MIDI file that mido reads: the groups midi2tvc read, played
   // by a MIDI player close to the source's time (its pairs a few ms shorter than the TVC's).
-  const ProgramRun read_back = run_ok({kPython, kMidiTool, "read", dir.file("melody.mid")}, dir.path());
+  const ProgramRun read_back = run_ok(helper(kPython), {kMidiTool, "read", dir.file("melody.mid")}, dir.path());
   const std::vector<FileNote> notes = melody_file_notes(read_back.out);
   expect_pairs_of(notes, listing);
   expect_same_melody(expected, file_sounds(notes), 2.0, 0.03);
@@ -240,7 +232,7 @@ TEST_P(RoundTrip, ListingPlaysTheSourceMelody) {
   // The size tvcmelody foretold is the listing's, and the program's that tvccas stores.
   const std::string size = read_file(dir.file("tvcsound.txt"));
   const std::string last_line = std::to_string(listing.lines.back().number);
-  const ProgramRun cas = run_ok({kTvccas, "tvcsound.txt", "song.cas"}, dir.path());
+  const ProgramRun cas = run_ok(program_from_environment("TVCCAS"), {"tvcsound.txt", "song.cas"}, dir.path());
   const std::string program = "a BASIC program of ";
   ASSERT_NE(cas.out.find(program), std::string::npos) << cas.out;
   const std::string bytes = cas.out.substr(cas.out.find(program) + program.size(), cas.out.find(" bytes") - cas.out.find(program) - program.size());

@@ -16,8 +16,6 @@ namespace {
 
 using tvc::midi::TrackWriter;
 
-constexpr const char* kTvcmelody = TVCMELODY_BINARY;
-constexpr const char* kMidi2tvc = MIDI2TVC_BINARY;
 
 constexpr int kDivision = 480;
 // 93.7 quarter notes a minute, then 131.3 from the middle on: no note value is a whole
@@ -99,9 +97,9 @@ TEST(SongTiming, EveryOnsetOfAWholeSongWithinTheGoal) {
   const Song song = awkward_song();
   TempDir dir;
   write_file(dir.file("song.mid"), song.file);
-  const ProgramRun made = run_ok({kTvcmelody, "song.mid", "melody.mid"}, dir.path());
+  const ProgramRun made = run_ok(program_from_environment("TVCMELODY"), {"song.mid", "melody.mid"}, dir.path());
   EXPECT_EQ(made.err, "");
-  run_ok({kMidi2tvc, "melody.mid"}, dir.path());
+  run_ok(program_from_environment("MIDI2TVC"), {"melody.mid"}, dir.path());
   const std::vector<double> onsets = tvc_onsets(tvc::read_listing(dir.file("tvcsound.txt")));
   ASSERT_EQ(onsets.size(), song.onsets.size());
   double squares = 0, largest = 0;

@@ -4,23 +4,17 @@
 
 namespace tvcmelody::test {
 
-void write_file(const std::string& path, const tvc::midi::Bytes& bytes) {
-  tvctest::write_file(path, std::string(bytes.begin(), bytes.end()));
-}
-
-ProgramRun run(const std::vector<std::string>& argv, const std::string& directory) {
+tvctest::RunOptions helper(const std::string& path) {
   tvctest::RunOptions options;
-  options.program = argv.at(0);
-  options.args.assign(argv.begin() + 1, argv.end());
-  options.directory = directory;
-  options.input = "";
-  return tvctest::run_program(options);
+  options.program = path;
+  return options;
 }
 
-ProgramRun run_ok(const std::vector<std::string>& argv, const std::string& directory) {
-  ProgramRun r = run(argv, directory);
-  std::string command;
-  for (const std::string& a : argv) command += a + " ";
+ProgramRun run_ok(const tvctest::RunOptions& program, const std::vector<std::string>& args,
+                  const std::string& directory) {
+  ProgramRun r = tvctest::run_in(program, args, directory);
+  std::string command = program.program;
+  for (const std::string& a : args) command += " " + a;
   EXPECT_EQ(r.exit_status, 0) << command << "\nout:\n" << r.out << "\nerr:\n" << r.err;
   return r;
 }

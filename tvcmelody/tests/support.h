@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "midi_write.h"
 #include "run_program.h"
 
@@ -14,15 +15,18 @@ using tvctest::read_file;
 using tvctest::TempDir;
 using tvctest::write_file;
 
-void write_file(const std::string& path, const tvc::midi::Bytes& bytes);
-
 using ProgramRun = tvctest::RunResult;
 
-// Runs argv[0] with the arguments in directory, with an empty standard input.
-ProgramRun run(const std::vector<std::string>& argv, const std::string& directory);
+// The programs under test as the environment names them: TVCMELODY_PROGRAM and
+// TVCMELODY_LAUNCHER, MIDI2TVC_PROGRAM and MIDI2TVC_LAUNCHER.
+using tvctest::program_from_environment;
+using tvctest::run_in;
+// A helper that runs as it stands: abc2midi, Python.
+tvctest::RunOptions helper(const std::string& path);
 
-// The same, and fails the test with the command and what it printed unless it ended
-// with status 0.
-ProgramRun run_ok(const std::vector<std::string>& argv, const std::string& directory);
+// Runs the program with the arguments in directory, with an empty standard input, and
+// fails the test with the command and what it printed unless it ended with status 0.
+ProgramRun run_ok(const tvctest::RunOptions& program, const std::vector<std::string>& args,
+                  const std::string& directory);
 
 }  // namespace tvcmelody::test

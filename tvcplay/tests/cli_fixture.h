@@ -1,41 +1,33 @@
-// A scratch directory for running the real programs, and what they leave in it.
+// The real tvcplay, named by the environment (TVCPLAY_PROGRAM, TVCPLAY_LAUNCHER), run in
+// a temporary directory, and what it leaves there.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace tvcplay::test {
+#include "run_program.h"
 
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
+namespace tvcplay::test {
 
 class CliTest : public testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
-  // Runs a shell command in the work directory with no standard input.
-  RunResult run_shell(const std::string& command) const;
-  std::string tvcplay_command(const std::string& arguments) const;
-  RunResult tvcplay(const std::string& arguments) const { return run_shell(tvcplay_command(arguments)); }
+  // Runs tvcplay in the directory with an empty standard input.
+  tvctest::RunResult tvcplay(const std::vector<std::string>& arguments, long file_size_limit = 0) const;
+  // midi2tvc, named the same way by MIDI2TVC_PROGRAM and MIDI2TVC_LAUNCHER.
+  tvctest::RunResult midi2tvc(const std::vector<std::string>& arguments) const;
   // The <rect> count of an SVG file, parsed as XML by Python; -1 when it does not parse.
   int svg_rects(const std::string& name) const;
 
-  std::string path(const std::string& name) const { return (work_ / name).string(); }
-  void write(const std::string& name, const std::string& bytes) const;
-  std::string read(const std::string& name) const;
-  // The names in the work directory, sorted.
-  std::vector<std::string> files() const;
+  std::string path(const std::string& name) const { return dir_.file(name); }
+  void write(const std::string& name, const std::string& bytes) const { tvctest::write_file(path(name), bytes); }
+  std::string read(const std::string& name) const { return tvctest::read_file(path(name)); }
+  // The names in the directory, sorted.
+  std::vector<std::string> files() const { return tvctest::names_in(dir_.path()); }
 
  private:
-  std::filesystem::path root_;  // holds the captured output beside the work directory
-  std::filesystem::path work_;
+  tvctest::TempDir dir_;
 };
 
 }  // namespace tvcplay::test

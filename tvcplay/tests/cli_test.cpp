@@ -4,39 +4,33 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli_fixture.h"
-#include "listing.h"
-#include "sound_probe.h"
+#include "fixture.h"
+#include "wav_read.h"
 
 namespace {
 
 using tvcplay::test::CliTest;
 
-std::string listing_with(const std::vector<std::string>& data_lines) {
-  std::string text;
-  for (std::string_view line : tvc::kPlayerLines) text += std::string(line) + "\r\n";
-  for (const std::string& line : data_lines) text += line + "\r\n";
-  return text;
-}
+using tvctest::listing;
 
-const std::string kThreePairs = listing_with({"300 data 3349,4,4095,2,3431,28,-1,-1"});
+const std::string kThreePairs = listing({"300 data 3349,4,4095,2,3431,28,-1,-1"});
 
 TEST_F(CliTest, RendersBothAndPrintsTheSummary) {
   write("tvcsound.txt", kThreePairs);
-  const auto run = tvcplay("tvcsound.txt preview.wav --svg roll.svg");
-  EXPECT_EQ(run.status, 0);
+  const auto run = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "roll.svg"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out,
             "Notes: 2\nRests: 1\n"
             "Playing time: 0.744 s (37 units of 20.096 ms)\n"  // (0+1+3) + (1+1+1) + (1+1+28)
             "Wrote preview.wav\nWrote roll.svg\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(files(), (std::vector<std::string>{"preview.wav", "roll.svg", "tvcsound.txt"}));
-  const auto wav = tvcplay::test::read_wav(path("preview.wav"));
+  const auto wav = tvctest::read_wav(path("preview.wav"));
   EXPECT_EQ(wav.sample_rate, 44100);
   EXPECT_EQ(static_cast<long long>(wav.samples.size()), std::llround(37 * 0.020096 * 44100));
   EXPECT_EQ(svg_rects("roll.svg"), 2);
@@ -46,19 +40,19 @@ TEST_F(CliTest, RendersBothAndPrintsTheSummary) {
 
 TEST_F(CliTest, WritesOnlyWhatIsAskedFor) {
   write("tvcsound.txt", kThreePairs);
-  EXPECT_EQ(tvcplay("tvcsound.txt --svg roll.svg").status, 0);
+  EXPECT_EQ(tvcplay({"tvcsound.txt", "--svg", "roll.svg"}).exit_status, 0);
   EXPECT_EQ(files(), (std::vector<std::string>{"roll.svg", "tvcsound.txt"}));
   std::filesystem::remove(path("roll.svg"));
-  EXPECT_EQ(tvcplay("tvcsound.txt preview.wav").status, 0);
+  EXPECT_EQ(tvcplay({"tvcsound.txt", "preview.wav"}).exit_status, 0);
   EXPECT_EQ(files(), (std::vector<std::string>{"preview.wav", "tvcsound.txt"}));
 }
 
 TEST_F(CliTest, EmptyMelodyGivesAnEmptyWavAndAnEmptyRoll) {
-  write("tvcsound.txt", listing_with({"300 data -1,-1"}));
-  const auto run = tvcplay("tvcsound.txt preview.wav --svg roll.svg");
-  EXPECT_EQ(run.status, 0);
+  write("tvcsound.txt", listing({"300 data -1,-1"}));
+  const auto run = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "roll.svg"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "Notes: 0\nRests: 0\nPlaying time: 0.000 s (0 units of 20.096 ms)\nWrote preview.wav\nWrote roll.svg\n");
-  EXPECT_TRUE(tvcplay::test::read_wav(path("preview.wav")).samples.empty());
+  EXPECT_TRUE(tvctest::read_wav(path("preview.wav")).samples.empty());
   EXPECT_EQ(svg_rects("roll.svg"), 0);
 }
 
@@ -74,8 +68,8 @@ class RefusedListing : public CliTest, public testing::WithParamInterface<Refusa
 TEST_P(RefusedListing, NamesTheLineAndWritesNothing) {
   write("tvcsound.txt", GetParam().listing);
   write("preview.wav", "an older rendering");
-  const auto run = tvcplay("tvcsound.txt preview.wav --svg roll.svg");
-  EXPECT_EQ(run.status, 1);
+  const auto run = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "roll.svg"});
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind(std::string("tvcplay: tvcsound.txt: ") + GetParam().message, 0), 0u) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -97,16 +91,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "220 RESTORE 300\r\n230 READ G,I\r\n240 if g=-1 then goto 295\r\n"
                 "250 SOUND PITCH G,DURATION 2,VOLUME 4\r\n",
                 "line 4: expected the player line \"250 SOUND; PITCH G,DURATION 2,VOLUME 4\""},
-        Refusal{"MalformedEntry", listing_with({"300 data 3349,4x,-1,-1"}), "line 9: malformed DATA entry \"4x\""},
-        Refusal{"PitchOutOfRange", listing_with({"300 data 3349,4", "310 data 5000,4,-1,-1"}), "line 10: pitch 5000"},
-        Refusal{"PairCutInHalf", listing_with({"300 data 3349,4,3431"}), "line 9: the data ends after a pitch"},
-        Refusal{"NoEndPair", listing_with({"300 data 3349,4", "310 data 3431,4"}), "line 10: the data ends without the end pair"},
-        Refusal{"LineOver250", listing_with({long_line()}), "line 9: the line has 254 characters"},
-        Refusal{"NumbersOutOfOrder", listing_with({"300 data 3349,4", "320 data 3349,4", "310 data -1,-1"}),
+        Refusal{"MalformedEntry", listing({"300 data 3349,4x,-1,-1"}), "line 9: malformed DATA entry \"4x\""},
+        Refusal{"PitchOutOfRange", listing({"300 data 3349,4", "310 data 5000,4,-1,-1"}), "line 10: pitch 5000"},
+        Refusal{"PairCutInHalf", listing({"300 data 3349,4,3431"}), "line 9: the data ends after a pitch"},
+        Refusal{"NoEndPair", listing({"300 data 3349,4", "310 data 3431,4"}), "line 10: the data ends without the end pair"},
+        Refusal{"LineOver250", listing({long_line()}), "line 9: the line has 254 characters"},
+        Refusal{"NumbersOutOfOrder", listing({"300 data 3349,4", "320 data 3349,4", "310 data -1,-1"}),
                 "line 11: line number 310 does not follow 320"},
-        Refusal{"FirstDataLineNot300", listing_with({"400 data -1,-1"}), "line 9: the first data line must be 300"},
-        Refusal{"BareLf", listing_with({"300 data 3349,4"}) + "310 data -1,-1\n", "line 10: bare LF"},
-        Refusal{"AfterTheEndPair", listing_with({"300 data -1,-1", "310 data 3349,4"}), "line 10: a line after the end pair"}),
+        Refusal{"FirstDataLineNot300", listing({"400 data -1,-1"}), "line 9: the first data line must be 300"},
+        Refusal{"BareLf", listing({"300 data 3349,4"}) + "310 data -1,-1\n", "line 10: bare LF"},
+        Refusal{"AfterTheEndPair", listing({"300 data -1,-1", "310 data 3349,4"}), "line 10: a line after the end pair"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
@@ -122,8 +116,8 @@ class Usage : public CliTest, public testing::WithParamInterface<UsageCase> {};
 
 TEST_P(Usage, AnswersAndWritesNothing) {
   write("tvcsound.txt", kThreePairs);
-  const auto run = tvcplay(GetParam().arguments);
-  EXPECT_EQ(run.status, GetParam().status);
+  const auto run = tvcplay(tvctest::words(GetParam().arguments));
+  EXPECT_EQ(run.exit_status, GetParam().status);
   EXPECT_EQ(run.out.rfind(GetParam().out_start, 0), 0u) << run.out;
   const std::string err_start = GetParam().err_start;
   EXPECT_EQ(run.err.rfind(err_start, 0), 0u) << run.err;
@@ -144,35 +138,47 @@ INSTANTIATE_TEST_SUITE_P(
                               "tvcplay: the WAV file and the SVG file are both \"a.out\"\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliTest, MissingListingIsRefused) {
-  const auto run = tvcplay("nothing.txt preview.wav");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tvcplay: nothing.txt: cannot open: No such file or directory\n");
-  EXPECT_TRUE(files().empty());
+struct FileFailure {
+  const char* name;
+  std::optional<std::string> listing;  // "tvcsound.txt", when there is one
+  std::vector<std::string> arguments;
+  const char* err;
+  long file_size_limit = 0;
+  const char* only_on = nullptr;  // the one platform that has the case
+  friend void PrintTo(const FileFailure& f, std::ostream* os) { *os << f.name; }
+};
+
+class FileFailures : public CliTest, public testing::WithParamInterface<FileFailure> {};
+
+TEST_P(FileFailures, SayWhichFileAndLeaveNoOutput) {
+  const FileFailure& c = GetParam();
+  if (c.only_on != nullptr && tvctest::platform_of("TVCPLAY") != c.only_on) GTEST_SKIP() << "only on " << c.only_on;
+  if (c.listing) write("tvcsound.txt", *c.listing);
+  const auto run = tvcplay(c.arguments, c.file_size_limit);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(files(), c.listing ? std::vector<std::string>{"tvcsound.txt"} : std::vector<std::string>{});
 }
 
-TEST_F(CliTest, UnwritableOutputLeavesNothing) {
-  write("tvcsound.txt", kThreePairs);
-  const auto run = tvcplay("tvcsound.txt preview.wav --svg missing/roll.svg");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tvcplay: missing/roll.svg: cannot create: No such file or directory\n");
-  EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
-}
-
-// A write that fails halfway: the file size limit stops the WAV after a few kilobytes.
-TEST_F(CliTest, FailedWriteLeavesNoHalfFile) {
-  write("tvcsound.txt", listing_with({"300 data 3349,255,3431,255,-1,-1"}));
-  const auto run = run_shell("trap '' XFSZ; ulimit -f 16; exec " + tvcplay_command("tvcsound.txt preview.wav --svg roll.svg"));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tvcplay: preview.wav: cannot write: File too large\n");
-  EXPECT_EQ(files(), std::vector<std::string>{"tvcsound.txt"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileFailures,
+    testing::Values(
+        FileFailure{"MissingListing", std::nullopt, {"nothing.txt", "preview.wav"},
+                    "tvcplay: nothing.txt: cannot open: No such file or directory\n"},
+        FileFailure{"OutputDirectoryMissing", kThreePairs, {"tvcsound.txt", "preview.wav", "--svg", "missing/roll.svg"},
+                    "tvcplay: missing/roll.svg: cannot create: No such file or directory\n"},
+        // A write that fails halfway: the file size limit stops the WAV after a few kilobytes.
+        FileFailure{"WriteFailsHalfway", listing({"300 data 3349,255,3431,255,-1,-1"}),
+                    {"tvcsound.txt", "preview.wav", "--svg", "roll.svg"},
+                    "tvcplay: preview.wav: cannot write: File too large\n", 16 * 1024, "posix"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A name holding a control byte and a byte that is not UTF-8 still gives well-formed XML.
 TEST_F(CliTest, SvgOfAnyListingNameIsWellFormed) {
   const std::string name = "tune\x01\xE9.txt";
   write(name, kThreePairs);
-  EXPECT_EQ(tvcplay("'" + name + "' --svg roll.svg").status, 0);
+  EXPECT_EQ(tvcplay({name, "--svg", "roll.svg"}).exit_status, 0);
   EXPECT_EQ(svg_rects("roll.svg"), 2);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "render.h"
 #include "sound_probe.h"
 
@@ -16,14 +17,8 @@ using tvcplay::test::zero_crossing_frequency;
 
 constexpr int kRate = 44100;
 
-std::string listing_text(const std::string& data_line) {
-  std::string text;
-  for (std::string_view line : tvc::kPlayerLines) text += std::string(line) + "\r\n";
-  return text + data_line + "\r\n";
-}
-
 tvcplay::Timeline timeline_of(const std::string& data_line) {
-  return tvcplay::make_timeline(tvc::parse_listing(listing_text(data_line)).pairs);
+  return tvcplay::make_timeline(tvc::parse_listing(tvctest::listing({data_line})).pairs);
 }
 
 std::vector<std::int16_t> render_all(const tvcplay::Timeline& timeline) {

@@ -1,5 +1,5 @@
-// Melodies made with mido, converted by midi2tvc and rendered by tvcplay: the tones found
-// in the WAV file, and the bars of the piano roll, are the melody's notes.
+// Melody files converted by midi2tvc and rendered by tvcplay: the tones found in the WAV
+// file, and the bars of the piano roll, are the melody's notes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "fixture.h"
+#include "listing.h"
+#include "midi_write.h"
 #include "sound_probe.h"
 #include "tvc_model.h"
+#include "wav_read.h"
 
 namespace {
 
@@ -42,7 +46,7 @@ std::vector<ExpectedTone> expected_tones(const std::vector<Note>& notes) {
   };
   std::vector<Pair> pairs;
   for (const Note& n : notes) {
-    const bool in_table = n.note >= tvc::kLowestNote && n.note <= tvc::kHighestNote;
+    const bool in_table = tvc::listed_pitch_code(n.note) != tvc::kRestPitch;
     pairs.push_back({in_table ? n.note : 0, n.duration / 5});
     if (n.gap != 0) pairs.push_back({0, n.gap / 5});
   }
@@ -56,11 +60,12 @@ std::vector<ExpectedTone> expected_tones(const std::vector<Note>& notes) {
   return tones;
 }
 
-std::string melody_argument(const std::vector<Note>& notes) {
-  std::string text;
+tvc::midi::Bytes melody_file(const std::vector<Note>& notes) {
+  std::vector<tvc::midi::MelodyNote> groups;
   for (const Note& n : notes)
-    text += std::to_string(n.note) + ":" + std::to_string(n.duration) + ":" + std::to_string(n.gap) + ",";
-  return text;
+    groups.push_back({static_cast<std::uint8_t>(n.note), static_cast<std::uint8_t>(n.duration),
+                      static_cast<std::uint8_t>(n.gap)});
+  return tvc::midi::melody_file(groups, 96, 500000);
 }
 
 // Forty notes of a fixed seed: every table note from 48 up at every length, and the low
@@ -82,17 +87,15 @@ class RoundTrip : public CliTest, public testing::WithParamInterface<Melody> {};
 
 TEST_P(RoundTrip, TonesInTheWavAreTheMelodysNotes) {
   const auto& notes = GetParam().notes;
-  const auto made = run_shell(std::string("'") + SYSTEM_PYTHON + "' '" + TESTS_DIR "/make_melody.py' song.mid " +
-                              melody_argument(notes));
-  ASSERT_EQ(made.status, 0) << made.err;
-  const auto converted = run_shell(std::string("'") + MIDI2TVC_BIN + "' song.mid");
-  ASSERT_EQ(converted.status, 0) << converted.out;
-  const auto played = tvcplay("tvcsound.txt preview.wav --svg roll.svg");
-  ASSERT_EQ(played.status, 0) << played.err;
+  tvctest::write_file(path("song.mid"), melody_file(notes));
+  const auto converted = midi2tvc({"song.mid"});
+  ASSERT_EQ(converted.exit_status, 0) << converted.out;
+  const auto played = tvcplay({"tvcsound.txt", "preview.wav", "--svg", "roll.svg"});
+  ASSERT_EQ(played.exit_status, 0) << played.err;
   EXPECT_EQ(played.err, "");
 
   const std::vector<ExpectedTone> expected = expected_tones(notes);
-  const auto wav = tvcplay::test::read_wav(path("preview.wav"));
+  const auto wav = tvctest::read_wav(path("preview.wav"));
   const auto found = tvcplay::test::find_tones(wav.samples, wav.sample_rate);
   ASSERT_EQ(found.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {

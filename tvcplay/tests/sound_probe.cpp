@@ -2,20 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <numbers>
-#include <stdexcept>
 
 namespace tvcplay::test {
 
 namespace {
-
-std::uint32_t le(const std::string& bytes, std::size_t at, int count) {
-  std::uint32_t v = 0;
-  for (int i = count - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  return v;
-}
 
 constexpr double kFrameSeconds = 0.005;
 constexpr double kSilentRms = 50.0;
@@ -24,25 +15,6 @@ constexpr double kOnsetFall = 0.8;
 constexpr int kRefractoryFrames = 4;
 
 }  // namespace
-
-Wav read_wav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0 ||
-      bytes.compare(36, 4, "data") != 0)
-    throw std::runtime_error(path + ": not a canonical WAV file");
-  if (le(bytes, 4, 4) != bytes.size() - 8 || le(bytes, 40, 4) != bytes.size() - 44)
-    throw std::runtime_error(path + ": the RIFF sizes do not match the file");
-  if (le(bytes, 16, 4) != 16 || le(bytes, 20, 2) != 1 || le(bytes, 22, 2) != 1 || le(bytes, 34, 2) != 16)
-    throw std::runtime_error(path + ": not 16-bit mono PCM");
-  Wav wav;
-  wav.sample_rate = static_cast<int>(le(bytes, 24, 4));
-  if (le(bytes, 28, 4) != static_cast<std::uint32_t>(wav.sample_rate) * 2 || le(bytes, 32, 2) != 2)
-    throw std::runtime_error(path + ": byte rate or block align wrong");
-  for (std::size_t at = 44; at + 1 < bytes.size(); at += 2)
-    wav.samples.push_back(static_cast<std::int16_t>(le(bytes, at, 2)));
-  return wav;
-}
 
 double zero_crossing_frequency(std::span<const std::int16_t> s, int sample_rate) {
   double first = -1, last = -1;

@@ -1,19 +1,11 @@
-// Measuring rendered sound in the tests: reading WAV files, frequencies, levels, tones.
+// Measuring rendered sound in the tests: frequencies, levels, tones.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace tvcplay::test {
-
-struct Wav {
-  int sample_rate = 0;
-  std::vector<std::int16_t> samples;
-};
-// Reads a canonical 44-byte-header 16-bit mono PCM file; throws std::runtime_error otherwise.
-Wav read_wav(const std::string& path);
 
 // Frequency from the first to the last rising zero crossing; 0 with fewer than two.
 double zero_crossing_frequency(std::span<const std::int16_t> samples, int sample_rate);

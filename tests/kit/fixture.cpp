@@ -2,20 +2,14 @@
 
 #include "listing.h"
 #include "midi_write.h"
+#include "run_program.h"
 
 namespace tvctest {
 
 Bytes group_bytes(const Group& g) {
-  Bytes b{static_cast<std::uint8_t>(g.note), static_cast<std::uint8_t>(g.velocity)};
-  if (g.ticks >= 128) {
-    b.push_back(0x81);
-    b.push_back(static_cast<std::uint8_t>(g.ticks - 128));
-  } else {
-    b.push_back(static_cast<std::uint8_t>(g.ticks));
-  }
-  b.push_back(static_cast<std::uint8_t>(g.note));
-  b.push_back(0);
-  b.push_back(static_cast<std::uint8_t>(g.gap));
+  Bytes b;
+  tvc::midi::put_melody_group(b, static_cast<std::uint8_t>(g.note), static_cast<std::uint8_t>(g.velocity), g.ticks,
+                              static_cast<std::uint8_t>(g.gap));
   return b;
 }
 
@@ -42,6 +36,13 @@ Bytes melody(const std::vector<Group>& groups, const MelodyOptions& options) {
 
 std::string as_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+void write_file(const std::string& path, const Bytes& bytes) { write_file(path, as_string(bytes)); }
+
+Bytes read_bytes(const std::string& path) {
+  const std::string text = read_file(path);
+  return Bytes(text.begin(), text.end());
+}
+
 std::vector<Group> varied_groups(int n) {
   std::vector<Group> groups;
   for (int k = 0; k < n; ++k) {
@@ -54,11 +55,21 @@ std::vector<Group> varied_groups(int n) {
   return groups;
 }
 
-std::string player_lines() {
+std::string crlf_lines(const std::vector<std::string>& lines) {
   std::string out;
-  for (std::string_view line : tvc::kPlayerLines) out.append(line).append("\r\n");
+  for (const std::string& line : lines) out += line + "\r\n";
   return out;
 }
+
+std::string player_lines() { return crlf_lines({tvc::kPlayerLines.begin(), tvc::kPlayerLines.end()}); }
+
+std::string player_lines_with(std::size_t index, const std::string& line) {
+  std::vector<std::string> lines(tvc::kPlayerLines.begin(), tvc::kPlayerLines.end());
+  lines.at(index) = line;
+  return crlf_lines(lines);
+}
+
+std::string listing(const std::vector<std::string>& data_lines) { return player_lines() + crlf_lines(data_lines); }
 
 std::string expected_listing(const std::vector<Group>& groups) {
   std::vector<tvc::NoteGroup> listed;

@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace tvctest {
@@ -43,6 +47,10 @@ struct CaptureFile {
     unsigned uid = 0, gid = 0;
     if (!nobody_ids(uid, gid) || setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
       _exit(125);
+  }
+  if (o.file_size_limit > 0) {  // a write past the limit fails instead of killing the program
+    const rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
   }
   std::vector<std::string> env = o.environment;
   for (std::string& e : env) putenv(e.data());
@@ -95,6 +103,35 @@ RunResult run_program(const RunOptions& o) {
   return r;
 }
 
+RunResult run_in(RunOptions program, const std::vector<std::string>& args, const std::string& directory) {
+  program.args = args;
+  program.directory = directory;
+  program.input = "";
+  return run_program(program);
+}
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != 0 ? v : fallback;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+RunOptions program_from_environment(const std::string& name, const std::string& fallback) {
+  RunOptions o;
+  o.launcher = words(env_or((name + "_LAUNCHER").c_str(), ""));
+  o.program = env_or((name + "_PROGRAM").c_str(), fallback.c_str());
+  if (o.program.empty()) throw std::runtime_error(name + "_PROGRAM must name the program under test");
+  return o;
+}
+
+std::string platform_of(const std::string& name) { return env_or((name + "_PLATFORM").c_str(), "posix"); }
+
 TempDir::TempDir() {
   std::string name = std::filesystem::temp_directory_path().string() + "/tvctest-XXXXXX";
   if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
@@ -122,6 +159,14 @@ void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!f) throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool nobody_ids(unsigned& uid, unsigned& gid) {

@@ -1,4 +1,5 @@
-// Runs a program in a directory with a given standard input and captures what it does.
+// Runs a program in a directory with a given standard input and captures what it does;
+// the program under test named by the environment; temporary directories and files.
 #pragma once
 
 #include <optional>
@@ -18,6 +19,7 @@ struct RunOptions {
   Stdout out = Stdout::Capture;
   bool as_nobody = false;             // drop root's rights (file permissions apply)
   std::vector<std::string> environment;  // extra NAME=VALUE entries
+  long file_size_limit = 0;           // bytes a file may grow to (writes past fail); 0: no limit
 };
 
 struct RunResult {
@@ -28,6 +30,23 @@ struct RunResult {
 };
 
 RunResult run_program(const RunOptions& options);
+// Runs `program` (its launcher and path; its other options kept) with these arguments
+// in the directory, with an empty standard input: midi2tvc waits for Enter at its end.
+RunResult run_in(RunOptions program, const std::vector<std::string>& args, const std::string& directory);
+
+// The variable's value, or `fallback` when it is unset or empty.
+std::string env_or(const char* name, const char* fallback);
+// The blank-separated words of a text.
+std::vector<std::string> words(const std::string& text);
+
+// Options that run the program under test as the environment names it, so that one
+// table of cases runs against each build: NAME_PROGRAM is its path (`fallback` when
+// unset), NAME_LAUNCHER the words put before it (e.g. "wine"). NAME is the program's
+// name in capitals, e.g. "TVCPLAY".
+RunOptions program_from_environment(const std::string& name, const std::string& fallback = "");
+// The platform it runs on, NAME_PLATFORM: "posix" (when unset) or "win32", for the cases
+// only one platform has.
+std::string platform_of(const std::string& name);
 
 // A fresh directory under the system's temporary directory, removed on destruction.
 class TempDir {
@@ -46,6 +65,8 @@ class TempDir {
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& directory);
 
 // The uid and gid of the user "nobody", to drop root's rights in a test.
 bool nobody_ids(unsigned& uid, unsigned& gid);
