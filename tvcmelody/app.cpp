@@ -17,6 +17,7 @@
 #include "melody.h"
 #include "output_file.h"
 #include "parts.h"
+#include "role.h"
 #include "smf.h"
 #include "timeline.h"
 #include "tvc_model.h"
@@ -158,11 +159,13 @@ Outcome convert_part(const Part& part, const Options& o, int division, const Tem
   return r;
 }
 
-void print_choice(const Smf& smf, const Part& part, const Options& o, std::ostream& out, std::ostream& err) {
+void print_choice(const Smf& smf, const std::vector<Part>& parts, const Choice& choice, const Options& o,
+                  std::ostream& out, std::ostream& err) {
+  const Part& part = *choice.part;
   const std::string name = track_name(smf.tracks[part.track]);
   out << "melody: track " << part.track + 1 << (name.empty() ? "" : " \"" + name + "\"") << ", channel "
       << part.channel + 1 << ", " << part.notes.size() << " notes"
-      << (o.selection.track || o.selection.channel ? "" : " (the most notes outside channel 10)") << "\n";
+      << (o.selection.track || o.selection.channel ? "" : " (" + choice_reason(smf, parts, choice) + ")") << "\n";
   if (part.unended > 0)
     err << "warning: " << plural(part.unended, "note has", "notes have") << " no note-off; ended with the track\n";
 }
@@ -211,8 +214,9 @@ int list(const Options& o, std::ostream& out) {
 int convert(const Options& o, std::ostream& out, std::ostream& err) {
   const Smf smf = read_smf(o.files[0]);
   const std::vector<Part> parts = collect_parts(smf);
-  const Part& part = choose_part(smf, parts, o.selection);
-  print_choice(smf, part, o, out, err);
+  const Choice choice = choose_melody(smf, parts, part_roles(smf, parts), o.selection);
+  const Part& part = *choice.part;
+  print_choice(smf, parts, choice, o, out, err);
   const TempoMap tempo(smf.division, tempo_changes(smf, part.track));
   std::vector<Change> changes;
   const Outcome r = convert_part(part, o, smf.division, tempo, changes);
