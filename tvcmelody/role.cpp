@@ -26,15 +26,19 @@ inline constexpr std::uint8_t kMetaLyric = 0x05;
 constexpr double kSingleNotes = 3.0;   // all onsets one note with nothing else sounding
 constexpr double kHighest = 2.0;       // above every other part that plays through the song
 constexpr double kSteps = 1.5;         // moves mostly by a tone or a semitone, as tunes do
-constexpr double kBase = 1.0;          // for playing at all, before the penalties
+constexpr double kCovers = 2.0;        // plays in every bar; a tune rests less than a bridge or a fill
 constexpr double kLongNotes = 1.0;     // a typical note of 3 quarter notes or more: a pad, a drone
 constexpr double kBusy = 1.0;          // 5 onsets or more a quarter note: a figuration, not a tune
-constexpr double kFewPitches = 1.0;    // fewer than 3 pitches: a pedal, a drone, a repeated figure
+constexpr double kFewPitches = 1.0;    // one or two pitches, less up to 5: a pedal, a drone, drums
+constexpr double kBassRegister = 1.5;  // a tune that lies around C3 or lower is a bass line
 constexpr double kNamed = 6.0;         // a name that says melody, vocal, solo, right hand ...
 constexpr double kNamedAway = 4.0;     // a name that says chords, bass, drums, left hand ...
 constexpr double kInstrumentName = 1.0;  // "Flute", "Sax", "Violin" ...
 constexpr double kProgram = 0.75;      // a General MIDI program that leans one way
-constexpr double kLyrics = 4.0;        // onsets that fall on the syllables and only there
+constexpr double kLyrics = 4.0;        // the part whose onsets fall on the syllables, and only there
+// Accompaniment on the beats meets many syllables too: the lyrics speak for the part
+// that follows them best, and for those within this much of it, less the further off.
+constexpr double kLyricsMargin = 0.25;
 constexpr double kClose = 1.0;         // a runner-up this close is named in the report
 
 // Below this share of the song's bars a part's musical score shrinks with its share:
@@ -51,6 +55,7 @@ struct Shape {
   std::size_t onsets = 0;
   double single = 0;     // share of onsets of one note with no other still sounding
   double pitch = 0;      // mean highest key
+  double centre = 0;     // mean key of all its notes
   double coverage = 0;   // share of the song's bars with an onset
   double quarters = 0;   // median length of the highest note, in quarter notes
   double density = 0;    // onsets a quarter note in the bars it plays in
@@ -82,6 +87,8 @@ Span song_span(const std::vector<Part>& parts, int division) {
   return s;
 }
 
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
@@ -92,13 +99,13 @@ double median(std::vector<double> values) {
 Shape shape_of(const Part& part, const Span& span, int division) {
   Shape s;
   const std::uint64_t together = static_cast<std::uint64_t>(std::max(division / 32, 1));  // a 128th note
-  const std::uint64_t legato = static_cast<std::uint64_t>(std::max(division / 8, 1));     // a 32nd note
+  const std::uint64_t legato = static_cast<std::uint64_t>(std::max(division / 4, 1));     // a 16th note
   std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> sounding;  // ends
   std::vector<bool> bars(span.bars());
   std::vector<double> lengths;
   std::bitset<128> keys;
   std::size_t single = 0, moves = 0, steps = 0;
-  double pitch_sum = 0;
+  double pitch_sum = 0, key_sum = 0;
   int previous = -1;
   const std::vector<Note>& notes = part.notes;
   for (std::size_t i = 0; i < notes.size();) {
@@ -111,7 +118,7 @@ Shape shape_of(const Part& part, const Span& span, int division) {
     }
     while (!sounding.empty() && sounding.top() <= start + legato) sounding.pop();
     if (j == i + 1 && sounding.empty()) ++single;
-    for (std::size_t k = i; k < j; ++k) sounding.push(notes[k].end);
+    for (std::size_t k = i; k < j; ++k) sounding.push(notes[k].end), key_sum += notes[k].key;
     s.starts.push_back(start);
     if (start >= span.first && span.bar_of(start) < bars.size()) bars[span.bar_of(start)] = true;
     lengths.push_back(static_cast<double>(top->end - top->start) / std::max(division, 1));
@@ -129,6 +136,7 @@ Shape shape_of(const Part& part, const Span& span, int division) {
   const auto played = static_cast<double>(std::count(bars.begin(), bars.end(), true));
   s.single = static_cast<double>(single) / s.onsets;
   s.pitch = pitch_sum / s.onsets;
+  s.centre = key_sum / static_cast<double>(notes.size());
   s.coverage = bars.empty() ? 0 : played / bars.size();
   s.quarters = median(std::move(lengths));
   s.density = played > 0 ? s.onsets / (played * 4) : 0;
@@ -137,39 +145,38 @@ Shape shape_of(const Part& part, const Span& span, int division) {
   return s;
 }
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
-
 bool plays_through(const Shape& s) { return s.coverage >= kPlaysThrough && s.onsets >= kEnoughOnsets; }
 
-// The share of the other parts that play through the song whose tune lies lower; 1
-// when there is none to compare with.
+// How much of what plays through the song lies below the part's tune: the other
+// parts by the middle of their notes (a chord's body, not its top), each counted by
+// how much of the song it plays; -1 when there is none to compare with.
 double register_rank(std::size_t self, const std::vector<Shape>& shapes, const std::vector<Part>& parts) {
-  double lower = 0;
-  int others = 0;
+  double lower = 0, others = 0;
   for (std::size_t k = 0; k < shapes.size(); ++k) {
     if (k == self || parts[k].channel == kDrumChannel || !plays_through(shapes[k])) continue;
-    ++others;
-    const double below = shapes[self].pitch - shapes[k].pitch;
-    lower += below >= 0.5 ? 1 : below > -0.5 ? 0.5 : 0;
+    const double weight = clamp01(shapes[k].coverage / kFullCoverage);
+    const double below = shapes[self].pitch - shapes[k].centre;
+    others += weight;
+    lower += weight * (below >= 0.5 ? 1 : below > -0.5 ? 0.5 : 0);
   }
-  return others ? lower / others : 1;
+  return others > 0 ? lower / others : -1;
 }
 
 // The syllables of the lyrics: lyric events wherever they are; without any, the text
-// events of a karaoke file's words track (a track of text events and no notes, its
-// "@" lines the file's title and credits).
-std::vector<std::uint64_t> syllable_ticks(const Smf& smf, const std::vector<Part>& parts) {
+// events of the tracks that hold many (karaoke files keep their words so, in a words
+// track or in the tune's own, as abc2midi does; their "@" lines are the file's title
+// and credits).
+std::vector<std::uint64_t> syllable_ticks(const Smf& smf) {
   std::vector<std::uint64_t> lyrics, words;
-  for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
-    const bool has_notes = std::any_of(parts.begin(), parts.end(), [&](const Part& p) { return p.track == t; });
+  for (const Track& track : smf.tracks) {
     std::vector<std::uint64_t> texts;
-    for (const MetaEvent& m : smf.tracks[t].meta_events) {
+    for (const MetaEvent& m : track.meta_events) {
       const bool blank = std::all_of(m.data.begin(), m.data.end(), [](std::uint8_t c) {
         return c <= ' ' || c == '/' || c == '\\' || c == '-';
       });
       if (blank) continue;
       if (m.type == kMetaLyric) lyrics.push_back(m.tick);
-      if (m.type == kMetaText && !has_notes && m.data.front() != '@' && m.data.front() != '%') texts.push_back(m.tick);
+      if (m.type == kMetaText && m.data.front() != '@' && m.data.front() != '%') texts.push_back(m.tick);
     }
     if (texts.size() >= kEnoughOnsets) words.insert(words.end(), texts.begin(), texts.end());
   }
@@ -231,29 +238,26 @@ Names names_of(const Smf& smf, const Part& part) {
   return n;
 }
 
-std::string printable(const Bytes& name) {
-  std::string text;
-  for (std::uint8_t c : name) text.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
-  if (text.size() > 24) text = text.substr(0, 21) + "...";
-  return text;
-}
-
 std::string percent(double share) { return std::to_string(static_cast<int>(std::lround(share * 100))) + "%"; }
 
 class Scorer {
  public:
   Scorer(const Smf& smf, const std::vector<Part>& parts)
-      : smf_(smf), parts_(parts), span_(song_span(parts, smf.division)), syllables_(syllable_ticks(smf, parts)) {
-    for (const Part& p : parts) shapes_.push_back(shape_of(p, span_, smf.division));
+      : smf_(smf), parts_(parts), span_(song_span(parts, smf.division)), syllables_(syllable_ticks(smf)) {
+    for (const Part& p : parts) {
+      shapes_.push_back(shape_of(p, span_, smf.division));
+      lyrics_.push_back(p.channel == kDrumChannel ? 0 : follows_lyrics(shapes_.back(), syllables_, smf.division));
+    }
+    best_lyrics_ = lyrics_.empty() ? 0 : *std::max_element(lyrics_.begin(), lyrics_.end());
   }
 
   Role role(std::size_t k) {
     const Shape& s = shapes_[k];
     words_.clear();
     double score = name_score(names_of(smf_, parts_[k]));
-    const double lyrics = follows_lyrics(s, syllables_, smf_.division);
+    const double lyrics = best_lyrics_ < 0.5 ? 0 : clamp01(1 - (best_lyrics_ - lyrics_[k]) / kLyricsMargin);
     score += kLyrics * lyrics;
-    if (lyrics >= 0.6) words_.push_back("follows the lyrics");
+    if (lyrics >= 0.5) words_.push_back("follows the lyrics");
     score += kProgram * program_leaning(parts_[k].program);
     score += music_score(s, register_rank(k, shapes_, parts_));
     Role r{score, ""};
@@ -269,7 +273,7 @@ class Scorer {
       std::string word;
       const int leaning = name_leaning(*name, word);
       if (leaning == 0 || weight == 0) continue;
-      words_.push_back("named " + printable(*name));
+      words_.push_back("named " + plain_name(*name));
       return weight * (leaning > 0 ? kNamed : -kNamedAway);
     }
     const bool instrument = names_a_melody_instrument(names.instrument) ||
@@ -281,17 +285,19 @@ class Scorer {
     const double presence = clamp01(s.coverage / kFullCoverage) * clamp01(s.onsets / double(2 * kEnoughOnsets));
     const double long_notes = clamp01((s.quarters - 1.5) / 1.5);
     const double busy = clamp01((s.density - 3) / 2);
-    const bool few_pitches = s.pitches < 3;
-    const bool others = std::any_of(shapes_.begin(), shapes_.end(), [&](const Shape& o) { return &o != &s && plays_through(o); });
+    const double few_pitches = clamp01((5 - s.pitches) / 3.0);
+    const double bass_register = clamp01((55 - s.pitch) / 10);  // from G3 down to A2
     words_.push_back(s.single >= 0.9 ? "one note at a time" : s.single >= 0.6 ? "mostly one note at a time" : "chords");
-    if (others && rank >= 1) words_.push_back("highest");
-    if (others && rank <= 0) words_.push_back("lowest");
+    if (rank >= 1) words_.push_back("highest");
+    if (rank == 0) words_.push_back("lowest");
+    if (rank < 0) rank = 1;  // alone, it is the highest
     if (s.coverage < kFullCoverage) words_.push_back("in " + percent(s.coverage) + " of the bars");
     if (long_notes >= 0.5) words_.push_back("long notes");
     if (busy >= 0.5) words_.push_back("very busy");
-    if (few_pitches) words_.push_back("one or two pitches");
-    return presence * (kBase + kSingleNotes * s.single + kHighest * rank + kSteps * clamp01(s.steps / 0.5) -
-                       kLongNotes * long_notes - kBusy * busy - (few_pitches ? kFewPitches : 0));
+    if (few_pitches >= 1) words_.push_back("one or two pitches");
+    return presence * (kCovers * s.coverage + kSingleNotes * s.single + kHighest * rank +
+                       kSteps * clamp01(s.steps / 0.5) - kLongNotes * long_notes - kBusy * busy -
+                       kFewPitches * few_pitches - kBassRegister * bass_register);
   }
 
   const Smf& smf_;
@@ -299,6 +305,8 @@ class Scorer {
   Span span_;
   std::vector<std::uint64_t> syllables_;
   std::vector<Shape> shapes_;
+  std::vector<double> lyrics_;  // how well each part follows the syllables
+  double best_lyrics_ = 0;
   std::vector<std::string> words_;
 };
 
@@ -332,8 +340,11 @@ Choice choose_melody(const Smf& smf, const std::vector<Part>& parts, const std::
   std::vector<std::size_t> order;
   for (const Part* p : select_parts(smf, parts, selection)) order.push_back(static_cast<std::size_t>(p - parts.data()));
   // The best first; among equals the first in the file.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return roles[a].score > roles[b].score; });
+  // The drums have no tune to score: of them, the part with the most notes.
+  const bool drums = selection.channel == kDrumChannel;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return drums ? parts[a].notes.size() > parts[b].notes.size() : roles[a].score > roles[b].score;
+  });
   Choice c;
   c.part = &parts[order[0]];
   c.role = roles[order[0]];

@@ -69,7 +69,7 @@ const Words kAccompanimentWords{
      "bajo", "baixo", "basszus", "basses", "bassline", "contrabass", "lh", "left", "links", "gauche", "izquierda",
      "sinistra", "bal", "kit", "schlagzeug", "batterie", "bateria", "dob", "dobok", "rhy", "ritmo", "rythme",
      "strings", "string", "str", "streicher", "cuerdas", "archi", "vonosok", "harm", "comp", "comping", "fill",
-     "fills", "pedal", "drone", "bordun", "ostinato", "second", "secondo", "seconda", "2nd", "sfx", "fx", "lower"},
+     "fills", "pedal", "drone", "bordun", "ostinato", "second", "secondo", "seconda", "2nd", "sfx", "fx", "lower", "noise", "oohs", "aahs"},
     {"accomp", "acomp", "begleit", "kiseret", "background", "arpeg", "drum", "perc", "rhythm", "harmon", "counter",
      "ritm"},
     {"harmonica", "harmonika"}};
@@ -92,17 +92,30 @@ bool contains_any(const Bytes& name, const auto& needles) {
                      [&](std::string_view n) { return text.find(n) != std::string_view::npos; });
 }
 
-}  // namespace
-
-std::vector<std::string> name_words(const Bytes& name) {
+// Each code point as one ASCII character, unknown ones as unknown.
+std::string folded(const Bytes& name, char unknown) {
   std::string plain;
   for (std::size_t i = 0; i < name.size();) {
     std::size_t length = 1;
     long code = name[i] < 0x80 ? name[i] : utf8_at(name, i, length);
     if (code < 0) code = name[i], length = 1;  // not UTF-8: Latin-1
-    plain.push_back(plain_letter(code));
+    const char c = plain_letter(code);
+    plain.push_back(c == ' ' && code != ' ' ? unknown : c < ' ' || c > '~' ? unknown : c);
     i += length;
   }
+  return plain;
+}
+
+}  // namespace
+
+std::string plain_name(const Bytes& name) {
+  std::string text = folded(name, '?');
+  if (text.size() > 24) text = text.substr(0, 21) + "...";
+  return text;
+}
+
+std::vector<std::string> name_words(const Bytes& name) {
+  const std::string plain = folded(name, ' ');
   std::vector<std::string> words;
   std::string word;
   auto finish = [&]() {

@@ -15,6 +15,10 @@ namespace tvcmelody {
 // and where a lower-case letter meets a capital ("LeadVox" -> "lead", "vox").
 std::vector<std::string> name_words(const Bytes& name);
 
+// The name in ASCII, accents dropped as name_words drops them, other letters '?', cut
+// to 24 characters: "Melodia" for "Melodía" in UTF-8 or Latin-1.
+std::string plain_name(const Bytes& name);
+
 // How a name leans: +1 towards the melody ("Melody", "Vocal", "RH", "Solo"), -1 away
 // from it ("Chords", "Bass", "LH", "Drums"), 0 when it says neither or both. The word
 // that decided goes into word.
