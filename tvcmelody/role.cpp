@@ -289,6 +289,7 @@ class Scorer {
     const double bass_register = clamp01((55 - s.pitch) / 10);  // from G3 down to A2
     words_.push_back(s.single >= 0.9 ? "one note at a time" : s.single >= 0.6 ? "mostly one note at a time" : "chords");
     if (rank >= 1) words_.push_back("highest");
+    if (rank >= 0.6 && rank < 1) words_.push_back("above most others");
     if (rank == 0) words_.push_back("lowest");
     if (rank < 0) rank = 1;  // alone, it is the highest
     if (s.coverage < kFullCoverage) words_.push_back("in " + percent(s.coverage) + " of the bars");
