@@ -20,9 +20,10 @@ inline constexpr std::uint8_t kMetaLyric = 0x05;
 // The weights, set by hand from the way melodies are written and checked on songs of
 // the kinds below (pop songs with a melody, a bridge, a piano and a bass track; abc2midi
 // folk tunes with their chord and bass channels; band arrangements; piano pieces with
-// a track for each hand). What the music says ranges over about 0 to 7 points; a name
-// that says "melody" or "bass" outweighs it, as a user who named a track meant it;
-// lyrics outweigh any one musical signal; the instrument only tips a close call.
+// a track for each hand). What the music says ranges over about -4 to 8.5 points; a
+// name that says "melody" outweighs all of it, as the one who named the track meant
+// it, and one that says "bass" most of it; lyrics outweigh any one musical signal; the
+// instrument only tips a close call.
 constexpr double kSingleNotes = 3.0;   // all onsets one note with nothing else sounding
 constexpr double kHighest = 2.0;       // above every other part that plays through the song
 constexpr double kSteps = 1.5;         // moves mostly by a tone or a semitone, as tunes do
@@ -31,8 +32,8 @@ constexpr double kLongNotes = 1.0;     // a typical note of 3 quarter notes or m
 constexpr double kBusy = 1.0;          // 5 onsets or more a quarter note: a figuration, not a tune
 constexpr double kFewPitches = 1.0;    // one or two pitches, less up to 5: a pedal, a drone, drums
 constexpr double kBassRegister = 1.5;  // a tune that lies around C3 or lower is a bass line
-constexpr double kNamed = 6.0;         // a name that says melody, vocal, solo, right hand ...
-constexpr double kNamedAway = 4.0;     // a name that says chords, bass, drums, left hand ...
+constexpr double kNamed = 12.0;        // a name that says melody, vocal, solo, right hand ...
+constexpr double kNamedAway = 6.0;     // a name that says chords, bass, drums, left hand ...
 constexpr double kInstrumentName = 1.0;  // "Flute", "Sax", "Violin" ...
 constexpr double kProgram = 0.75;      // a General MIDI program that leans one way
 constexpr double kLyrics = 4.0;        // the part whose onsets fall on the syllables, and only there
@@ -66,14 +67,13 @@ struct Shape {
 
 struct Span {
   std::uint64_t first = 0, last = 0;  // ticks of the song's first onset and last note end
-  std::uint64_t bar = 1;              // the length of a bar of 4/4, ticks
+  std::uint64_t bar = 1;              // ticks of a bar of 4/4, or more in a song of over 2^20 bars
   std::size_t bars() const { return static_cast<std::size_t>((last - first) / bar + 1); }
   std::size_t bar_of(std::uint64_t tick) const { return static_cast<std::size_t>((tick - first) / bar); }
 };
 
 Span song_span(const std::vector<Part>& parts, int division) {
   Span s;
-  s.bar = std::max<std::uint64_t>(1, 4ull * static_cast<std::uint64_t>(std::max(division, 1)));
   bool any = false;
   for (const Part& p : parts) {
     if (p.channel == kDrumChannel || p.notes.empty()) continue;
@@ -84,6 +84,10 @@ Span song_span(const std::vector<Part>& parts, int division) {
     s.last = any ? std::max(s.last, last) : last;
     any = true;
   }
+  // A note a million bars away (a damaged file) makes the bars longer, not the count.
+  constexpr std::uint64_t kMostBars = 1 << 20;
+  s.bar = std::max<std::uint64_t>(4ull * static_cast<std::uint64_t>(std::max(division, 1)),
+                                  (s.last - s.first) / kMostBars + 1);
   return s;
 }
 
@@ -99,6 +103,7 @@ double median(std::vector<double> values) {
 Shape shape_of(const Part& part, const Span& span, int division) {
   Shape s;
   const std::uint64_t together = static_cast<std::uint64_t>(std::max(division / 32, 1));  // a 128th note
+  const std::uint64_t quarter = static_cast<std::uint64_t>(std::max(division, 1));
   const std::uint64_t legato = static_cast<std::uint64_t>(std::max(division / 4, 1));     // a 16th note
   std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> sounding;  // ends
   std::vector<bool> bars(span.bars());
@@ -118,7 +123,12 @@ Shape shape_of(const Part& part, const Span& span, int division) {
     }
     while (!sounding.empty() && sounding.top() <= start + legato) sounding.pop();
     if (j == i + 1 && sounding.empty()) ++single;
-    for (std::size_t k = i; k < j; ++k) sounding.push(notes[k].end), key_sum += notes[k].key;
+    // A note held over two bars is a pedal, a drone or one that lost its note-off: it
+    // does not make chords of all that follows.
+    for (std::size_t k = i; k < j; ++k) {
+      sounding.push(std::min(notes[k].end, start + 8 * quarter));
+      key_sum += notes[k].key;
+    }
     s.starts.push_back(start);
     if (start >= span.first && span.bar_of(start) < bars.size()) bars[span.bar_of(start)] = true;
     lengths.push_back(static_cast<double>(top->end - top->start) / std::max(division, 1));
@@ -195,7 +205,7 @@ bool near_one_of(std::uint64_t tick, const std::vector<std::uint64_t>& sorted, s
 // on a syllable. 0 without lyrics.
 double follows_lyrics(const Shape& s, const std::vector<std::uint64_t>& syllables, int division) {
   if (syllables.size() < kEnoughOnsets || s.starts.empty()) return 0;
-  const std::uint64_t window = static_cast<std::uint64_t>(std::max(division / 8, 1));
+  const std::uint64_t window = static_cast<std::uint64_t>(std::max(division / 6, 1));  // a triplet sixteenth
   std::size_t sung = 0, on_syllable = 0, on_onset = 0;
   const std::uint64_t from = syllables.front() > window ? syllables.front() - window : 0;
   const std::uint64_t to = syllables.back() + window;

@@ -114,6 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
         Song{"AbcWordsUnderADescant", kSong, nullptr, 0, 2, 1, "follows the lyrics"}),
     [](const testing::TestParamInfo<Song>& info) { return info.param.name; });
 
+// A tune of quarter notes whose first note never ends, over a bass line: the note
+// held to the end does not make chords of the tune.
+TEST(MelodyChoiceOfAFile, ALostNoteOffDoesNotMakeChords) {
+  TrackWriter tune, bass;
+  tune.note_on(0, 0, 84, 90);  // a key the tune plays nowhere else
+  for (int k = 0; k < 64; ++k) {
+    const int key = 72 + (k * 5) % 8, low = 36 + (k * 3) % 7;
+    tune.note_on(k == 0 ? 480 : 0, 0, key, 90).note_off(470, 0, key).raw(10, {0xB0, 64, 0});
+    bass.note_on(0, 1, low, 90).note_off(470, 1, low).raw(10, {0xB1, 64, 0});
+  }
+  const Smf smf = parse_smf(tvc::midi::smf(1, 480, {tune.end_of_track(), bass.end_of_track()}));
+  const std::vector<Part> parts = collect_parts(smf);
+  ASSERT_EQ(parts.at(0).unended, 1);
+  const Choice c = choose_melody(smf, parts, part_roles(smf, parts), {});
+  EXPECT_EQ(c.part, &parts[0]);
+  EXPECT_NE(c.role.reason.find("one note at a time"), std::string::npos) << c.role.reason;
+}
+
 Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 TEST(NameWords, SplitsAndFoldsAsFilesSpellThem) {
