@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <queue>
 
@@ -17,20 +16,21 @@ inline constexpr std::uint8_t kMetaText = 0x01;
 inline constexpr std::uint8_t kMetaInstrumentName = 0x04;
 inline constexpr std::uint8_t kMetaLyric = 0x05;
 
-// The weights, set by hand from the way melodies are written and checked on songs of
-// the kinds below (pop songs with a melody, a bridge, a piano and a bass track; abc2midi
-// folk tunes with their chord and bass channels; band arrangements; piano pieces with
-// a track for each hand). What the music says ranges over about -4 to 8.5 points; a
-// name that says "melody" outweighs all of it, as the one who named the track meant
-// it, and one that says "bass" most of it; lyrics outweigh any one musical signal; the
-// instrument only tips a close call.
+// The weights are set by hand from how melodies and their accompaniments are written,
+// and checked on arrangements of the kinds users bring (pop songs with a melody, a
+// bridge, a piano, a bass and drums; folk tunes through abc2midi with its chord and bass
+// channels; game band arrangements in one track; piano pieces with a track for each
+// hand; karaoke files), made with mido, and on abc2midi's example tunes. What the
+// music says ranges over about -4 to 8.5 points; a name that says "melody" outweighs
+// all of it, as the one who named the track meant it, and one that says "bass" most of
+// it; lyrics outweigh any one musical signal; the instrument only tips a close call.
 constexpr double kSingleNotes = 3.0;   // all onsets one note with nothing else sounding
 constexpr double kHighest = 2.0;       // above every other part that plays through the song
 constexpr double kSteps = 1.5;         // moves mostly by a tone or a semitone, as tunes do
 constexpr double kCovers = 2.0;        // plays in every bar; a tune rests less than a bridge or a fill
 constexpr double kLongNotes = 1.0;     // a typical note of 3 quarter notes or more: a pad, a drone
 constexpr double kBusy = 1.0;          // 5 onsets or more a quarter note: a figuration, not a tune
-constexpr double kFewPitches = 1.0;    // one or two pitches, less up to 5: a pedal, a drone, drums
+constexpr double kFewPitches = 1.0;    // one or two pitches (less for 3 or 4): a pedal, a drone, drums
 constexpr double kBassRegister = 1.5;  // a tune that lies around C3 or lower is a bass line
 constexpr double kNamed = 12.0;        // a name that says melody, vocal, solo, right hand ...
 constexpr double kNamedAway = 6.0;     // a name that says chords, bass, drums, left hand ...
@@ -228,9 +228,10 @@ Bytes meta_text(const Track& track, std::uint8_t type) {
 }
 
 // The name events of the part's track. The first track's name in a format 0 or 1
-// file is the song's title, though many files name the first track's part there; and
-// abc2midi repeats the title for the tune's track, which says nothing about the part.
-enum class Title { no, maybe, repeated };
+// file is the song's title: in a file of one track it names all parts alike, and
+// abc2midi repeats it for the tune's track; in the first of several tracks it is the
+// title or, in many files, the name of the part there.
+enum class Title { no, maybe, yes };
 
 struct Names {
   Bytes track, instrument;
@@ -239,12 +240,11 @@ struct Names {
 
 Names names_of(const Smf& smf, const Part& part) {
   Names n{meta_text(smf.tracks[part.track], kMetaTrackName), meta_text(smf.tracks[part.track], kMetaInstrumentName)};
-  if (smf.format != 2 && smf.tracks.size() > 1) {
-    if (part.track == 0)
-      n.title = Title::maybe;
-    else if (n.track == meta_text(smf.tracks[0], kMetaTrackName))
-      n.title = Title::repeated;
-  }
+  if (smf.format == 2) return n;
+  if (smf.tracks.size() == 1 || (part.track > 0 && n.track == meta_text(smf.tracks[0], kMetaTrackName)))
+    n.title = Title::yes;
+  else if (part.track == 0)
+    n.title = Title::maybe;
   return n;
 }
 
@@ -276,18 +276,19 @@ class Scorer {
   }
 
  private:
-  // The first name that leans decides; a melodic instrument's name only tips.
+  // The first name that leans decides; a melodic instrument's name only tips. In a
+  // file of one track the names are the same for every part and say nothing.
   double name_score(const Names& names) {
-    for (const Bytes* name : {&names.track, &names.instrument}) {
-      const double weight = name != &names.track ? 1.0 : names.title == Title::repeated ? 0.0 : names.title == Title::maybe ? 0.5 : 1.0;
-      std::string word;
-      const int leaning = name_leaning(*name, word);
+    const double track_weight = names.title == Title::no ? 1.0 : names.title == Title::maybe ? 0.5 : 0.0;
+    const double instrument_weight = smf_.tracks.size() == 1 ? 0.0 : 1.0;
+    for (const auto& [name, weight] : {std::pair{&names.track, track_weight}, {&names.instrument, instrument_weight}}) {
+      const int leaning = name_leaning(*name);
       if (leaning == 0 || weight == 0) continue;
       words_.push_back("named " + plain_name(*name));
       return weight * (leaning > 0 ? kNamed : -kNamedAway);
     }
-    const bool instrument = names_a_melody_instrument(names.instrument) ||
-                            (names.title == Title::no && names_a_melody_instrument(names.track));
+    const bool instrument = (instrument_weight > 0 && names_a_melody_instrument(names.instrument)) ||
+                            (track_weight == 1 && names_a_melody_instrument(names.track));
     return instrument ? kInstrumentName : 0;
   }
 

@@ -136,17 +136,13 @@ std::vector<std::string> name_words(const Bytes& name) {
   return words;
 }
 
-int name_leaning(const Bytes& name, std::string& word) {
-  std::string towards, away;
-  if (contains_any(name, kMelodyBytes)) towards = "melody";
-  if (contains_any(name, kAccompanimentBytes)) away = "accompaniment";
+int name_leaning(const Bytes& name) {
+  bool towards = contains_any(name, kMelodyBytes), away = contains_any(name, kAccompanimentBytes);
   for (const std::string& w : name_words(name)) {
-    if (towards.empty() && has(kMelodyWords, w)) towards = w;
-    if (away.empty() && has(kAccompanimentWords, w)) away = w;
+    towards = towards || has(kMelodyWords, w);
+    away = away || has(kAccompanimentWords, w);
   }
-  if (towards.empty() == away.empty()) return 0;
-  word = towards.empty() ? away : towards;
-  return towards.empty() ? -1 : +1;
+  return towards == away ? 0 : towards ? +1 : -1;
 }
 
 bool names_a_melody_instrument(const Bytes& name) {

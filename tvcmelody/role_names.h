@@ -20,9 +20,8 @@ std::vector<std::string> name_words(const Bytes& name);
 std::string plain_name(const Bytes& name);
 
 // How a name leans: +1 towards the melody ("Melody", "Vocal", "RH", "Solo"), -1 away
-// from it ("Chords", "Bass", "LH", "Drums"), 0 when it says neither or both. The word
-// that decided goes into word.
-int name_leaning(const Bytes& name, std::string& word);
+// from it ("Chords", "Bass", "LH", "Drums"), 0 when it says neither or both.
+int name_leaning(const Bytes& name);
 
 // The same for a melodic instrument's name ("Flute", "Sax"): +1; "Pad", "Piano": 0.
 bool names_a_melody_instrument(const Bytes& name);

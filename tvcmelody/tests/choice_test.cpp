@@ -25,7 +25,9 @@ constexpr const char* kPython = SYSTEM_PYTHON;
 constexpr const char* kMidiTool = MIDI_TOOL_SCRIPT;
 
 // A reel with chord symbols: abc2midi plays them on a chord channel and a bass
-// channel of their own, with more notes than the tune.
+// channel of their own, with more notes than the tune. Its title says "Chord", and
+// abc2midi gives the tune's track the title's name: a name that only repeats the title
+// says nothing about the part.
 constexpr const char* kReel = R"(X:1
 T:The Chord Reel
 M:4/4
@@ -160,10 +162,7 @@ TEST(NameWords, LeanTowardsTheMelodyOrAway) {
       {"Backing Vocals", 0}, {"Voice Oohs", 0},     {"Lead 8 (bass + lead)", 0}, {"Track 1", 0},
       {"Piano", 0},         {"", 0},
   };
-  for (const Row& row : rows) {
-    std::string word;
-    EXPECT_EQ(name_leaning(bytes(row.name), word), row.leaning) << row.name;
-  }
+  for (const Row& row : rows) EXPECT_EQ(name_leaning(bytes(row.name)), row.leaning) << row.name;
 }
 
 TEST(ProgramLeaning, VoicesAndLeadsTowardsPadsAndBassesAway) {
