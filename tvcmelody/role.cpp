@@ -28,6 +28,7 @@ constexpr double kSingleNotes = 3.0;   // all onsets one note with nothing else 
 constexpr double kHighest = 2.0;       // above every other part that plays through the song
 constexpr double kSteps = 1.5;         // moves mostly by a tone or a semitone, as tunes do
 constexpr double kCovers = 2.0;        // plays in every bar; a tune rests less than a bridge or a fill
+constexpr double kOnsets = 1.0;        // as many onsets, a chord counting once, as the busiest part
 constexpr double kLongNotes = 1.0;     // a typical note of 3 quarter notes or more: a pad, a drone
 constexpr double kBusy = 1.0;          // 5 onsets or more a quarter note: a figuration, not a tune
 constexpr double kFewPitches = 1.0;    // one or two pitches (less for 3 or 4): a pedal, a drone, drums
@@ -259,6 +260,8 @@ class Scorer {
       lyrics_.push_back(p.channel == kDrumChannel ? 0 : follows_lyrics(shapes_.back(), syllables_, smf.division));
     }
     best_lyrics_ = lyrics_.empty() ? 0 : *std::max_element(lyrics_.begin(), lyrics_.end());
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      if (parts[k].channel != kDrumChannel) most_onsets_ = std::max(most_onsets_, shapes_[k].onsets);
   }
 
   Role role(std::size_t k) {
@@ -307,7 +310,8 @@ class Scorer {
     if (long_notes >= 0.5) words_.push_back("long notes");
     if (busy >= 0.5) words_.push_back("very busy");
     if (few_pitches >= 1) words_.push_back("one or two pitches");
-    return presence * (kCovers * s.coverage + kSingleNotes * s.single + kHighest * rank +
+    const double onsets = most_onsets_ ? static_cast<double>(s.onsets) / most_onsets_ : 0;
+    return presence * (kCovers * s.coverage + kOnsets * onsets + kSingleNotes * s.single + kHighest * rank +
                        kSteps * clamp01(s.steps / 0.5) - kLongNotes * long_notes - kBusy * busy -
                        kFewPitches * few_pitches - kBassRegister * bass_register);
   }
@@ -319,6 +323,7 @@ class Scorer {
   std::vector<Shape> shapes_;
   std::vector<double> lyrics_;  // how well each part follows the syllables
   double best_lyrics_ = 0;
+  std::size_t most_onsets_ = 0;  // of the parts outside the drum channel
   std::vector<std::string> words_;
 };
 
