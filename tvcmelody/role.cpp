@@ -33,6 +33,7 @@ constexpr double kLongNotes = 1.0;     // a typical note of 3 quarter notes or m
 constexpr double kBusy = 1.0;          // 5 onsets or more a quarter note: a figuration, not a tune
 constexpr double kFewPitches = 1.0;    // one or two pitches (less for 3 or 4): a pedal, a drone, drums
 constexpr double kBassRegister = 1.5;  // a tune that lies around C3 or lower is a bass line
+constexpr double kRepeats = 2.0;       // every bar as one of the two before it: a riff, an ostinato
 constexpr double kNamed = 12.0;        // a name that says melody, vocal, solo, right hand ...
 constexpr double kNamedAway = 6.0;     // a name that says chords, bass, drums, left hand ...
 constexpr double kInstrumentName = 1.0;  // "Flute", "Sax", "Violin" ...
@@ -62,6 +63,7 @@ struct Shape {
   double quarters = 0;   // median length of the highest note, in quarter notes
   double density = 0;    // onsets a quarter note in the bars it plays in
   double steps = 0;      // share of moves of one or two semitones
+  double repeats = 0;    // share of the bars it plays in that repeat one of the two before
   int pitches = 0;       // different highest keys
   std::vector<std::uint64_t> starts;  // the onsets' ticks
 };
@@ -107,7 +109,7 @@ Shape shape_of(const Part& part, const Span& span, int division) {
   const std::uint64_t quarter = static_cast<std::uint64_t>(std::max(division, 1));
   const std::uint64_t legato = static_cast<std::uint64_t>(std::max(division / 4, 1));     // a 16th note
   std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> sounding;  // ends
-  std::vector<bool> bars(span.bars());
+  std::vector<std::uint64_t> bars(span.bars());  // of the highest notes' keys and places in the bar; 0: none
   std::vector<double> lengths;
   std::bitset<128> keys;
   std::size_t single = 0, moves = 0, steps = 0;
@@ -131,7 +133,10 @@ Shape shape_of(const Part& part, const Span& span, int division) {
       key_sum += notes[k].key;
     }
     s.starts.push_back(start);
-    if (start >= span.first && span.bar_of(start) < bars.size()) bars[span.bar_of(start)] = true;
+    if (start >= span.first && span.bar_of(start) < bars.size()) {
+      std::uint64_t& bar = bars[span.bar_of(start)];
+      bar = (bar * 1000003u) ^ (((start - span.first) % span.bar) * 131u + static_cast<std::uint64_t>(top->key) + 1);
+    }
     lengths.push_back(static_cast<double>(top->end - top->start) / std::max(division, 1));
     keys.set(static_cast<std::size_t>(top->key & 0x7F));
     pitch_sum += top->key;
@@ -144,7 +149,14 @@ Shape shape_of(const Part& part, const Span& span, int division) {
   }
   s.onsets = s.starts.size();
   if (s.onsets == 0) return s;
-  const auto played = static_cast<double>(std::count(bars.begin(), bars.end(), true));
+  std::size_t in_bars = 0, repeated = 0;
+  for (std::size_t b = 0; b < bars.size(); ++b) {
+    if (bars[b] == 0) continue;
+    ++in_bars;
+    repeated += (b >= 1 && bars[b] == bars[b - 1]) || (b >= 2 && bars[b] == bars[b - 2]);
+  }
+  const auto played = static_cast<double>(in_bars);
+  s.repeats = in_bars ? repeated / played : 0;
   s.single = static_cast<double>(single) / s.onsets;
   s.pitch = pitch_sum / s.onsets;
   s.centre = key_sum / static_cast<double>(notes.size());
@@ -309,11 +321,12 @@ class Scorer {
     if (s.coverage < kFullCoverage) words_.push_back("in " + percent(s.coverage) + " of the bars");
     if (long_notes >= 0.5) words_.push_back("long notes");
     if (busy >= 0.5) words_.push_back("very busy");
+    if (s.repeats >= 0.5) words_.push_back("repeats its bars");
     if (few_pitches >= 1) words_.push_back("one or two pitches");
     const double onsets = most_onsets_ ? static_cast<double>(s.onsets) / most_onsets_ : 0;
     return presence * (kCovers * s.coverage + kOnsets * onsets + kSingleNotes * s.single + kHighest * rank +
                        kSteps * clamp01(s.steps / 0.5) - kLongNotes * long_notes - kBusy * busy -
-                       kFewPitches * few_pitches - kBassRegister * bass_register);
+                       kFewPitches * few_pitches - kBassRegister * bass_register - kRepeats * s.repeats);
   }
 
   const Smf& smf_;

@@ -111,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         Song{"KaraokeWordsTrack", nullptr, "karaoke", 6, 3, 1, "follows the lyrics"},
         Song{"HighIntroFill", nullptr, "fill", 7, 3, 1, "highest"},
         Song{"GameBandInOneTrack", nullptr, "band", 8, 1, 1, "highest"},
+        Song{"RiffAboveTheTune", nullptr, "riff", 9, 3, 1, "one note at a time"},
         Song{"AbcReelWithChords", kReel, nullptr, 0, 2, 1, "one note at a time, highest"},
         Song{"AbcLowAirWithChords", kAir, nullptr, 0, 2, 1, "one note at a time"},
         Song{"AbcWordsUnderADescant", kSong, nullptr, 0, 2, 1, "follows the lyrics"}),

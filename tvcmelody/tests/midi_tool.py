@@ -309,9 +309,21 @@ def arrangement_band(song, out):
               [(2, 38, song.walking_bass(low=40)), (1, 81, second), (0, 80, lead), (9, None, song.drums())])
 
 
+def arrangement_riff(song, out):
+    """A synth riff of single notes above the tune, the same bar over and over, and a
+    tune that rests for a bar in four; block chords, a bass; no names."""
+    riff_keys = [k + 12 for k in sorted(triad(song.tonic, 0))] + [degree_key(song.tonic, 7) + 12]
+    riff = [(bar * BAR + k * Q // 2, bar * BAR + k * Q // 2 + Q // 2 - 20, riff_keys[(0, 1, 2, 3, 2, 1, 2, 3)[k]])
+            for bar in range(song.bars) for k in range(8)]
+    save_tracks(out, [tempo_track(), part_track(None, 1, 81, riff),
+                      part_track(None, 0, None, song.tune(sung=lambda bar: bar % 4 != 3)),
+                      part_track(None, 2, None, song.block_chords(per_bar=2, low=55)),
+                      part_track(None, 3, None, song.walking_bass())])
+
+
 ARRANGEMENTS = {'pop': arrangement_pop, 'pop-unnamed': arrangement_pop_unnamed, 'arpeggio': arrangement_arpeggio,
                 'piano': arrangement_piano, 'foreign': arrangement_foreign, 'karaoke': arrangement_karaoke,
-                'fill': arrangement_fill, 'band': arrangement_band}
+                'fill': arrangement_fill, 'band': arrangement_band, 'riff': arrangement_riff}
 
 
 def add_events(track, events):
