@@ -369,8 +369,8 @@ Choice choose_melody(const Smf& smf, const std::vector<Part>& parts, const std::
                      const Selection& selection) {
   std::vector<std::size_t> order;
   for (const Part* p : select_parts(smf, parts, selection)) order.push_back(static_cast<std::size_t>(p - parts.data()));
-  // The best first; among equals the first in the file.
-  // The drums have no tune to score: of them, the part with the most notes.
+  // The best first, among equals the first in the file. The drums have no tune to
+  // score: of them, the part with the most notes.
   const bool drums = selection.channel == kDrumChannel;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return drums ? parts[a].notes.size() > parts[b].notes.size() : roles[a].score > roles[b].score;
