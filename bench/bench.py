@@ -6,6 +6,10 @@ their ratio; system calls per input byte (strace -c -f); peak resident memory
 (getrusage of each timed run); heap blocks (valgrind's DHAT, split into those the
 program's own code asked for and those of the C runtime). The targets are shown as
 met or not met: these are figures, nothing here fails on a time.
+
+And tvcmelody on a song of about 3 MB: its median time choosing the part itself and
+with --track given, and, with --tvcmelody-before, the same of an earlier tvcmelody,
+so that the cost of choosing the melody shows against reading the file.
 """
 
 import argparse
@@ -29,6 +33,8 @@ SEARCH_CALLS_TARGET = 3.0
 # counted on two small files of the same make: their difference is the search's own
 # cost per byte, free of the start-up calls.
 COUNT_SIZES = (16 * 1024, 48 * 1024)
+SONG_BYTES = 3_000_000
+SONG_RATIO_TARGET = 1.5
 
 
 def read_or_none(path):
@@ -307,6 +313,54 @@ class Bench:
             subprocess.run(["wineserver", "-k"], env=env, check=False)
 
 
+# ---- tvcmelody ---------------------------------------------------------------
+
+def tvcmelody_figures(bench, args):
+    """Median seconds by (program, options) on the song, the programs run alternately."""
+    song = os.path.join(bench.work, "song.mid")
+    subprocess.run([bench.inputs_tool, "song", song, str(SONG_BYTES)], check=True)
+    programs = {"now": os.path.join(args.build, "tvcmelody", "tvcmelody")}
+    if args.tvcmelody_before:
+        programs["before"] = args.tvcmelody_before
+    cwd = bench.rundir("tvcmelody")
+    options = {"its own choice": [], "--track 2 (the tune)": ["--track", "2"]}
+    times = {(p, o): [] for p in programs for o in options}
+    chosen = {}
+    for label, program in programs.items():
+        out = os.path.join(bench.work, "tvcmelody-console.txt")
+        bench.spawn([program, song, "melody.mid"], cwd, stdout=out, stderr="/dev/null")
+        chosen[label] = open(out, errors="replace").readline().strip()
+    note(f"tvcmelody on {os.path.getsize(song)} bytes: {args.runs} timed runs of each program and options")
+    for _ in range(args.runs):
+        for (label, option), found in times.items():
+            argv = [programs[label], song, "melody.mid"] + options[option]
+            found.append(bench.spawn(argv, cwd, stderr="/dev/null")[0])
+    return os.path.getsize(song), {k: statistics.median(v) for k, v in times.items()}, chosen
+
+
+def print_tvcmelody(figures, args):
+    size, medians, chosen = figures
+    print(f"tvcmelody on a song of {size} bytes (tune, block chords, bass, drums), median of {args.runs} runs:")
+    before = "before" in chosen
+    print(f"  {'options':24} {'now s':>8}" + (f" {'before s':>9} {'now/before':>10}" if before else ""))
+    for option in ("its own choice", "--track 2 (the tune)"):
+        now = medians[("now", option)]
+        line = f"  {option:24} {now:>8.3f}"
+        if before:
+            then = medians[("before", option)]
+            line += f" {then:>9.3f} {now / then:>10.2f}"
+        print(line)
+    for label, text in chosen.items():
+        print(f"  {label}: {text}")
+    if before:
+        worst = max(medians[("now", o)] / medians[("before", o)] for o in ("its own choice", "--track 2 (the tune)"))
+        print(f"  target: within {SONG_RATIO_TARGET} times the time before ({args.tvcmelody_before_rev}): "
+              + verdict(worst <= SONG_RATIO_TARGET, f"at most {worst:.2f} times"))
+    else:
+        print("  before: not timed (BENCH_TVCMELODY_BEFORE=REV times tvcmelody of that revision too)")
+    print()
+
+
 # ---- Printing ---------------------------------------------------------------
 
 def most_frequent(calls, count):
@@ -400,7 +454,6 @@ def print_figures(bench, inputs, args):
                       + ", ".join(f"{name} {n}" for name, n in most_frequent(w["calls"], 4)))
     else:
         print(f"Windows program under Wine: skipped ({args.wine_skip}).")
-    print(f"(all of this took {time.monotonic() - STARTED:.0f} s)")
 
 
 def main():
@@ -417,11 +470,18 @@ def main():
     parser.add_argument("--wine-skip", default="")
     parser.add_argument("--wine-prefix", default="")
     parser.add_argument("--wine-version", default="")
+    parser.add_argument("--tvcmelody-before", default="")
+    parser.add_argument("--tvcmelody-before-rev", default="")
+    parser.add_argument("--tvcmelody-only", action="store_true")
     args = parser.parse_args()
     sys.stdout.reconfigure(line_buffering=True)
 
     bench = Bench(args)
     try:
+        melody_figures = tvcmelody_figures(bench, args)
+        if args.tvcmelody_only:
+            print_tvcmelody(melody_figures, args)
+            return
         inputs = bench.inputs()
         for inp in inputs:
             runs = args.search_runs if inp.search else args.runs
@@ -433,6 +493,8 @@ def main():
         if args.wine_exe:
             bench.wine(inputs, args.runs)
         print_figures(bench, inputs, args)
+        print_tvcmelody(melody_figures, args)
+        print(f"(all of this took {time.monotonic() - STARTED:.0f} s)")
     finally:
         shutil.rmtree(bench.work, ignore_errors=True)
 

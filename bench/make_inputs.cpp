@@ -3,6 +3,8 @@
 //   bench_inputs search FILE BYTES   a file of BYTES bytes: the 22 header bytes, then
 //                                    no 0x90, so the track search reads all of it
 //   bench_inputs melody FILE GROUPS  a melody of GROUPS note groups, most with a rest
+//   bench_inputs song FILE BYTES     a song of about BYTES bytes for tvcmelody: a tune,
+//                                    block chords, a bass line and drums, each a track
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -53,8 +55,48 @@ Bytes melody(std::size_t groups) {
   return tvc::midi::melody_file(notes, kDivision, kTempo);
 }
 
+// Bars of 4/4 until the file holds about bytes: a tune of single notes, block chords in
+// eighths (the most notes), a bass in quarters, drums in eighths, as real songs have them.
+Bytes song(std::size_t bytes) {
+  static constexpr int kRoots[] = {0, 7, 9, 5};  // I V vi IV
+  constexpr std::uint32_t q = kDivision, eighth = q / 2;
+  tvc::midi::TrackWriter tempo, tune, chords, bass, drums;
+  tempo.text(0, 0x03, "Song").tempo(0, kTempo).end_of_track();
+  tune.text(0, 0x03, "Tune");
+  chords.text(0, 0x03, "Piano");
+  bass.text(0, 0x03, "Bass");
+  drums.text(0, 0x03, "Drums");
+  std::uint32_t state = 12345;
+  std::uint32_t tune_wait = 0, bass_wait = 0, wait = 0;  // ticks since each track's last event
+  auto size = [&] { return tune.events().size() + chords.events().size() + bass.events().size() + drums.events().size(); };
+  for (std::size_t bar = 0; size() < bytes; ++bar) {
+    const int root = 60 + kRoots[bar % 4];
+    for (int beat = 0; beat < 8; ++beat) {
+      state = state * 1103515245u + 12345u;
+      const int key = 67 + static_cast<int>((state >> 16) % 10);
+      if (beat % 2 == 0 || (state >> 8) % 3 == 0) {
+        tune.note_on(tune_wait, 0, key, 90).note_off(eighth - 8, 0, key);
+        tune_wait = 8;
+      } else {
+        tune_wait += eighth;
+      }
+      chords.note_on(wait, 1, root, 70).note_on(0, 1, root + 4, 70).note_on(0, 1, root + 7, 70);
+      chords.note_off(eighth - 8, 1, root).note_off(0, 1, root + 4).note_off(0, 1, root + 7);
+      if (beat % 2 == 0) {
+        bass.note_on(bass_wait, 2, root - 24, 80).note_off(q - 8, 2, root - 24);
+        bass_wait = 8;
+      }
+      const int kick = beat % 4 == 2 ? 38 : 36;
+      drums.note_on(wait, 9, kick, 90).note_on(0, 9, 42, 70).note_off(eighth - 8, 9, 42).note_off(0, 9, kick);
+      wait = 8;
+    }
+  }
+  for (auto* t : {&tune, &chords, &bass, &drums}) t->end_of_track();
+  return tvc::midi::smf(1, kDivision, {tempo, tune, chords, bass, drums});
+}
+
 int usage() {
-  std::cerr << "usage: bench_inputs search FILE BYTES | melody FILE GROUPS\n";
+  std::cerr << "usage: bench_inputs search FILE BYTES | melody FILE GROUPS | song FILE BYTES\n";
   return 2;
 }
 
@@ -67,6 +109,7 @@ int main(int argc, char** argv) {
   Bytes bytes;
   if (kind == "search") bytes = search_file(count);
   else if (kind == "melody") bytes = melody(count);
+  else if (kind == "song") bytes = song(count);
   else return usage();
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -6,6 +6,9 @@
 #   BENCH_SEARCH_RUNS=3  timed runs of each program on (a), the slow one
 #   BENCH_SEARCH_MIB=16  the size of (a)
 #   BENCH_BUILD=DIR      build folder (default: build-bench beside bench/)
+#   BENCH_TVCMELODY_BEFORE=REV  also time tvcmelody as it was at git revision REV (built
+#                        from git archive in the build folder), for the choice's cost
+#   BENCH_TVCMELODY_ONLY=1      only the tvcmelody figure
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -21,7 +24,21 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=$build_type >/dev/null
 fi
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-cmake --build "$build" -j2 --target midi2tvc bench_floor bench_inputs >/dev/null
+cmake --build "$build" -j2 --target midi2tvc tvcmelody bench_floor bench_inputs >/dev/null
+
+before_args=()
+if [ -n "${BENCH_TVCMELODY_BEFORE:-}" ]; then
+  rev=$(git -C "$root" rev-parse --short "$BENCH_TVCMELODY_BEFORE")
+  before=$build/before-$rev
+  if [ ! -x "$before/build/tvcmelody/tvcmelody" ]; then
+    mkdir -p "$before/src"
+    git -C "$root" archive "$rev" | tar -x -C "$before/src"
+    cmake -S "$before/src" -B "$before/build" -DCMAKE_BUILD_TYPE="${build_type:-RelWithDebInfo}" >/dev/null
+    cmake --build "$before/build" -j2 --target tvcmelody >/dev/null
+  fi
+  before_args=(--tvcmelody-before "$before/build/tvcmelody/tvcmelody" --tvcmelody-before-rev "$rev")
+fi
+[ -n "${BENCH_TVCMELODY_ONLY:-}" ] && before_args+=(--tvcmelody-only)
 
 wine_args=()
 exe=$root/build-win/midi2tvc.exe
@@ -36,4 +53,4 @@ fi
 exec "$python" "$here/bench.py" --build "$build" --build-type "${build_type:-none}" \
   --src "$root/src" --examples "$root/examples" \
   --runs "${BENCH_RUNS:-11}" --search-runs "${BENCH_SEARCH_RUNS:-3}" \
-  --search-mib "${BENCH_SEARCH_MIB:-16}" "${wine_args[@]}"
+  --search-mib "${BENCH_SEARCH_MIB:-16}" "${wine_args[@]}" "${before_args[@]}"

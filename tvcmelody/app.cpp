@@ -19,6 +19,7 @@
 #include "output_file.h"
 #include "parts.h"
 #include "section.h"
+#include "role.h"
 #include "smf.h"
 #include "timeline.h"
 #include "tokenise.h"
@@ -162,11 +163,13 @@ Outcome convert_part(const Part& part, const Options& o, int division, const Tem
   return r;
 }
 
-void print_choice(const Smf& smf, const Part& part, const Options& o, std::ostream& out, std::ostream& err) {
+void print_choice(const Smf& smf, const std::vector<Part>& parts, const Choice& choice, const Options& o,
+                  std::ostream& out, std::ostream& err) {
+  const Part& part = *choice.part;
   const std::string name = track_name(smf.tracks[part.track]);
   out << "melody: track " << part.track + 1 << (name.empty() ? "" : " \"" + name + "\"") << ", channel "
       << part.channel + 1 << ", " << part.notes.size() << " notes"
-      << (o.selection.track || o.selection.channel ? "" : " (the most notes outside channel 10)") << "\n";
+      << (o.selection.track || o.selection.channel ? "" : " (" + choice_reason(smf, parts, choice) + ")") << "\n";
   if (part.unended > 0)
     err << "warning: " << plural(part.unended, "note has", "notes have") << " no note-off; ended with the track\n";
 }
@@ -234,8 +237,9 @@ int list(const Options& o, std::ostream& out, std::ostream& err) {
 int convert(const Options& o, std::ostream& out, std::ostream& err) {
   const Smf smf = read_song(o.files[0], err);
   const std::vector<Part> parts = collect_parts(smf);
-  const Part& chosen = choose_part(smf, parts, o.selection);
-  print_choice(smf, chosen, o, out, err);
+  const Choice choice = choose_melody(smf, parts, part_roles(smf, parts), o.selection);
+  const Part& chosen = *choice.part;
+  print_choice(smf, parts, choice, o, out, err);
   const TempoMap tempo = tempo_map(smf, chosen.track);
   const Metre metre(smf.division, time_signatures(smf, chosen.track));
   std::optional<Section> section;

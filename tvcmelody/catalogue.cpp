@@ -6,6 +6,7 @@
 
 #include "instruments.h"
 #include "melody.h"
+#include "role.h"
 #include "timeline.h"
 
 namespace tvcmelody {
@@ -21,27 +22,37 @@ std::string range_text(const std::vector<Note>& notes) {
 
 void print_row(std::ostream& out, const std::string& track, const std::string& channel, const std::string& notes,
                const std::string& range, const std::string& at_once, const std::string& drums,
-               const std::string& instrument, const std::string& name) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%5s %7s %6s  %-18s %7s  %-5s  %-26s", track.c_str(), channel.c_str(), notes.c_str(),
-                range.c_str(), at_once.c_str(), drums.c_str(), instrument.c_str());
+               const std::string& instrument, const std::string& score, const std::string& why,
+               const std::string& name) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%5s %7s %6s  %-18s %7s  %-5s  %-26s %5s  %-40s", track.c_str(), channel.c_str(),
+                notes.c_str(), range.c_str(), at_once.c_str(), drums.c_str(), instrument.c_str(), score.c_str(),
+                why.c_str());
   out << text << " " << name << "\n";
 }
 
-void print_parts(const Smf& smf, const std::vector<Part>& parts, std::ostream& out) {
-  print_row(out, "track", "channel", "notes", "range", "at once", "drums", "instrument", "name");
+std::string score_text(double score) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", score);
+  return text;
+}
+
+void print_parts(const Smf& smf, const std::vector<Part>& parts, const std::vector<Role>& roles, std::ostream& out) {
+  print_row(out, "track", "channel", "notes", "range", "at once", "drums", "instrument", "score", "why", "name");
   for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
     const std::string number = std::to_string(t + 1);
     const std::string name = track_name(smf.tracks[t]);
     bool any = false;
-    for (const Part& p : parts) {
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const Part& p = parts[k];
       if (p.track != t) continue;
       any = true;
       const bool drums = p.channel == kDrumChannel;
       print_row(out, number, std::to_string(p.channel + 1), std::to_string(p.notes.size()), range_text(p.notes),
-                std::to_string(most_sounding(p.notes)), drums ? "yes" : "no", instrument_text(p.program, drums), name);
+                std::to_string(most_sounding(p.notes)), drums ? "yes" : "no", instrument_text(p.program, drums),
+                drums ? "-" : score_text(roles[k].score), drums ? "drums" : roles[k].reason, name);
     }
-    if (!any) print_row(out, number, "-", "0", "-", "-", "-", "-", name);
+    if (!any) print_row(out, number, "-", "0", "-", "-", "-", "-", "-", "-", name);
   }
 }
 
@@ -63,11 +74,13 @@ void print_timeline(const Smf& smf, std::size_t track, const std::string& headin
     out << "  " << metre.at(s.tick) << ": time signature " << s.numerator << "/" << s.denominator << "\n";
 }
 
-void print_default_choice(const Smf& smf, const std::vector<Part>& parts, std::ostream& out) {
+void print_default_choice(const Smf& smf, const std::vector<Part>& parts, const std::vector<Role>& roles,
+                          std::ostream& out) {
   out << "\n";
   try {
-    const Part& p = choose_part(smf, parts, {});
-    out << "without --track and --channel: track " << p.track + 1 << ", channel " << p.channel + 1 << "\n";
+    const Choice c = choose_melody(smf, parts, roles, {});
+    out << "without --track and --channel: track " << c.part->track + 1 << ", channel " << c.part->channel + 1
+        << " (" << choice_reason(smf, parts, c) << ")\n";
   } catch (const std::runtime_error& e) {
     out << "without --track and --channel: none, " << e.what() << "\n";
   }
@@ -78,14 +91,15 @@ void print_default_choice(const Smf& smf, const std::vector<Part>& parts, std::o
 void print_catalogue(const std::string& path, const Smf& smf, const std::vector<Part>& parts, std::ostream& out) {
   out << path << ": format " << smf.format << ", " << smf.tracks.size()
       << (smf.tracks.size() == 1 ? " track, " : " tracks, ") << smf.division << " ticks per quarter note\n\n";
-  print_parts(smf, parts, out);
+  const std::vector<Role> roles = part_roles(smf, parts);
+  print_parts(smf, parts, roles, out);
   if (smf.format == 2) {
     for (std::size_t t = 0; t < smf.tracks.size(); ++t)
       print_timeline(smf, t, "tempo changes of track " + std::to_string(t + 1), out);
   } else {
     print_timeline(smf, 0, "tempo changes", out);
   }
-  print_default_choice(smf, parts, out);
+  print_default_choice(smf, parts, roles, out);
 }
 
 }  // namespace tvcmelody

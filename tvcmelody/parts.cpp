@@ -6,6 +6,8 @@
 #include <map>
 #include <stdexcept>
 
+#include "role.h"
+
 namespace tvcmelody {
 
 namespace {
@@ -131,16 +133,16 @@ int most_sounding(const std::vector<Note>& notes) {
   return most;
 }
 
-const Part& choose_part(const Smf& smf, const std::vector<Part>& parts, const Selection& selection) {
+std::vector<const Part*> select_parts(const Smf& smf, const std::vector<Part>& parts, const Selection& selection) {
   std::optional<std::size_t> track;
   if (selection.track) track = find_track(smf, *selection.track);
-  const Part* best = nullptr;
+  std::vector<const Part*> allowed;
   for (const Part& p : parts) {
     if (track && p.track != *track) continue;
     if (selection.channel ? p.channel != *selection.channel : p.channel == kDrumChannel) continue;
-    if (!best || p.notes.size() > best->notes.size()) best = &p;
+    allowed.push_back(&p);
   }
-  if (best) return *best;
+  if (!allowed.empty()) return allowed;
   const bool drums_only = !selection.channel && std::any_of(parts.begin(), parts.end(), [&](const Part& p) {
     return (!track || p.track == *track) && p.channel == kDrumChannel;
   });
@@ -148,6 +150,10 @@ const Part& choose_part(const Smf& smf, const std::vector<Part>& parts, const Se
     throw std::runtime_error("there are no notes" + where(selection) +
                              " outside channel 10 (drums); --channel 10 takes the drums");
   throw std::runtime_error("there are no notes" + where(selection) + " (see tvcmelody --list)");
+}
+
+const Part& choose_part(const Smf& smf, const std::vector<Part>& parts, const Selection& selection) {
+  return *choose_melody(smf, parts, part_roles(smf, parts), selection).part;
 }
 
 }  // namespace tvcmelody

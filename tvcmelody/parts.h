@@ -43,9 +43,13 @@ struct Selection {
   std::optional<int> channel;  // 0 to 15
 };
 
-// The part to take: among those the selection allows, the one with the most notes
-// outside the drum channel (the drum channel only when asked for by --channel 10).
-// Throws std::runtime_error saying what was not found.
+// The parts the selection allows, in file order: with no channel asked for, none on
+// the drum channel (which --channel 10 takes). Throws std::runtime_error saying what
+// was not found when none is left.
+std::vector<const Part*> select_parts(const Smf& smf, const std::vector<Part>& parts, const Selection& selection);
+
+// The part to take: among those the selection allows, the one that sounds most like a
+// melody (see role.h). Throws as select_parts does.
 const Part& choose_part(const Smf& smf, const std::vector<Part>& parts, const Selection& selection);
 
 }  // namespace tvcmelody

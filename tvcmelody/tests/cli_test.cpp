@@ -47,17 +47,21 @@ TEST(Cli, ListShowsEveryTrackAndChannelAndTheTempoChanges) {
   EXPECT_EQ(r.out,
             "song.mid: format 1, 3 tracks, 480 ticks per quarter note\n"
             "\n"
-            "track channel  notes  range              at once  drums  instrument                 name\n"
-            "    1       -      0  -                        -  -      -                          Tempo\n"
-            "    2       1      7  E2-D8 (40-110)           2  no     74 Flute                   Flute\n"
-            "    3      10     12  F#2-F#2 (42-42)          1  yes    -                          Kit\n"
+            "track channel  notes  range              at once  drums  instrument                 score  why      "
+            "                                name\n"
+            "    1       -      0  -                        -  -      -                              -  -        "
+            "                                Tempo\n"
+            "    2       1      7  E2-D8 (40-110)           2  no     74 Flute                     4.4  mostly one "
+            "note at a time                Flute\n"
+            "    3      10     12  F#2-F#2 (42-42)          1  yes    -                              -  drums    "
+            "                                Kit\n"
             "\n"
             "tempo changes:\n"
             "  bar 1 beat 1: 120.00 quarter notes a minute (500000 us a quarter)\n"
             "  bar 2 beat 1: 150.00 quarter notes a minute (400000 us a quarter)\n"
             "  bar 1 beat 1: time signature 3/4\n"
             "\n"
-            "without --track and --channel: track 2, channel 1\n");
+            "without --track and --channel: track 2, channel 1 (mostly one note at a time)\n");
   EXPECT_FALSE(file_exists(dir.file("tvcsound.txt")));
 }
 
@@ -68,7 +72,7 @@ TEST(Cli, ConvertReportsEachChangeAtItsBarAndBeatThenTheSummary) {
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "melody: track 2 \"Flute\", channel 1, 7 notes (the most notes outside channel 10)\n"
+            "melody: track 2 \"Flute\", channel 1, 7 notes (mostly one note at a time)\n"
             "bar 1 beat 2: chord E5 G5: kept G5, dropped E5\n"
             "bar 1 beat 3: D8 folded down an octave into the TVC's range: plays as D7\n"
             "bar 2 beat 2: D5 of 1.6 s split into 2 repeated notes: the TVC's longest note is 1.04 s\n"
@@ -101,7 +105,7 @@ TEST(Cli, SelectionAndChordOptions) {
   };
   const Row rows[] = {
       {{"--chord", "low"},
-       "melody: track 2 \"Flute\", channel 1, 7 notes (the most notes outside channel 10)\n"
+       "melody: track 2 \"Flute\", channel 1, 7 notes (mostly one note at a time)\n"
        "bar 1 beat 2: chord E5 G5: kept E5, dropped G5\n"},
       {{"--chord=first", "--track", "flute"},
        "melody: track 2 \"Flute\", channel 1, 7 notes\n"
@@ -297,7 +301,7 @@ TEST(Cli, BarsTakeASectionCountedAsTheChangeLogCountsThem) {
   EXPECT_EQ(r.err, "");
   // Bar 2 holds E2 and the D5 held into bar 3: cut at the section's end.
   EXPECT_EQ(r.out.substr(0, r.out.find("notes in:")),
-            "melody: track 2 \"Flute\", channel 1, 7 notes (the most notes outside channel 10)\n"
+            "melody: track 2 \"Flute\", channel 1, 7 notes (mostly one note at a time)\n"
             "bars: 2 to 2, 2 notes\n");
   EXPECT_NE(r.out.find("notes out: 2 in 2 note groups"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("time: 0:01.20 in the source, 0:01.21 on the TVC\n"), std::string::npos) << r.out;

@@ -329,8 +329,10 @@ class PartChoice : public testing::Test {
   std::vector<Part> parts;
 };
 
-TEST_F(PartChoice, MostNotesOutsideTheDrumsUnlessAskedFor) {
-  EXPECT_EQ(choice(std::nullopt), "2/2");
+// The tune of two notes named Lead over the bass's chord of three; of the drums, asked
+// for, the part with the most notes.
+TEST_F(PartChoice, TheMelodyOutsideTheDrumsUnlessAskedFor) {
+  EXPECT_EQ(choice(std::nullopt), "1/1");
   EXPECT_EQ(choice("1"), "1/1");
   EXPECT_EQ(choice("lead"), "1/1");
   EXPECT_EQ(choice("Bass and drums", 9), "2/10");
