@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# check-install.sh CMAKE BUILD EXAMPLES: installs the build into a temporary prefix and
+# check-install.sh CMAKE BUILD SOURCE: installs the build into a temporary prefix and
 # runs the installed programs there: midi2tvc converts the example to its listing,
-# tvcplay and tvccas take that listing, tvcmelody reads the example; the README is in
-# the documentation folder.
+# tvcplay and tvccas take that listing, tvcmelody reads the example; the README and
+# the pages of docs/ are in the documentation folder.
 set -euo pipefail
-cmake=$1 build=$2 examples=$3
+cmake=$1 build=$2 source=$3
+examples=$source/examples
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
@@ -12,7 +13,13 @@ fail() { echo "check-install: $*" >&2; exit 1; }
 for program in midi2tvc tvcmelody tvcplay tvccas; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
 done
-[ -f "$prefix/share/doc/midi2tvc/README.md" ] || fail "share/doc/midi2tvc/README.md is not installed"
+doc=$prefix/share/doc/midi2tvc
+cmp -s "$doc/README.md" "$source/README.md" || fail "share/doc/midi2tvc/README.md is not installed"
+if [ -d "$source/docs" ]; then
+  (cd "$source/docs" && find . -type f) | while read -r page; do
+    cmp -s "$doc/docs/$page" "$source/docs/$page" || fail "share/doc/midi2tvc/docs/$page is not installed"
+  done
+fi
 work=$prefix/work
 mkdir "$work"
 cp "$examples/ode.mid" "$work/"
