@@ -5,27 +5,22 @@
 #   BENCH_RUNS=11        timed runs of each program per input ((b), (c), Wine)
 #   BENCH_SEARCH_RUNS=3  timed runs of each program on (a), the slow one
 #   BENCH_SEARCH_MIB=16  the size of (a)
-#   BENCH_BUILD=DIR      build folder (default: build-bench beside bench/)
 #   BENCH_TVCMELODY_BEFORE=REV  also time tvcmelody as it was at git revision REV (built
 #                        from git archive in the build folder), for the choice's cost
 #   BENCH_TVCMELODY_ONLY=1      only the tvcmelody figure
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build=${BENCH_BUILD:-$root/build-bench}
-build_type=RelWithDebInfo
+build=$root/build-bench
 python=/usr/bin/python3
 
 for tool in strace valgrind "$python"; do
   command -v "$tool" >/dev/null || { echo "bench: $tool is missing (apt-get install strace valgrind python3)" >&2; exit 2; }
 done
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=$build_type >/dev/null
-fi
+# The bench preset: build-bench/, the programs' own build type.
+(cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench -j2 >/dev/null)
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-cmake --build "$build" -j2 --target midi2tvc tvcmelody bench_floor bench_inputs >/dev/null
-
 before_args=()
 if [ -n "${BENCH_TVCMELODY_BEFORE:-}" ]; then
   rev=$(git -C "$root" rev-parse --short "$BENCH_TVCMELODY_BEFORE")

@@ -12,19 +12,14 @@
 #include <vector>
 
 #include "fixture.h"
+#include "fuzz_check.h"
 #include "listing.h"
 #include "platform_mem.h"
 
 namespace {
 
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "midi2tvc check failed: %s\n", what.c_str());
-  std::abort();
-}
-
-void check(bool ok, const std::string& what) {
-  if (!ok) fail(what);
-}
+using fuzzcheck::check;
+using fuzzcheck::fail;
 
 // What the tool must do with an input, read the way its driver and writer read it.
 struct Outcome {

@@ -6,9 +6,8 @@
 #include <setjmp.h>
 #include <string.h>
 
+#include "midi2tvc.h"
 #include "platform.h"
-
-int MIDI2TVCMAIN(int argc, char **argv);
 
 uint8_t MEMOUT[MEMCAP];
 uint32_t MEMOUTLEN;
@@ -127,5 +126,7 @@ void MEMRUN(const uint8_t *DATA, size_t SIZE) {
   MEMLISTMADE = 0;
   MEMSTATUS = 0xFFFFFFFF;
   LASTERR = 0;
-  if (setjmp(BACK) == 0) MEMSTATUS = (uint32_t)MIDI2TVCMAIN(2, ARGV) | 0x100; /* must not return */
+  if (setjmp(BACK) != 0) return;
+  STARTUP(2, ARGV);
+  DRIVER(); /* returns only through EXIT; were it to come back, MEMSTATUS would show it */
 }

@@ -4,15 +4,14 @@
 # the exe itself. Run it from anywhere: bash scripts/test-windows.sh
 #
 # Needs g++-mingw-w64-i686, wine and wine32:i386 besides the native test tools
-# (scripts/test.sh installs them all). Everything goes to build-win/ (or
-# $MIDI2TVC_WIN32_BUILD_DIR): the cross build, helpers/, the Wine prefixes and suite/,
-# the native build of the test runner.
+# (scripts/test.sh installs them all). Everything goes to build-win/: the cross build
+# (the windows preset) with tests/win32/caller.exe, the Wine prefixes, and suite/, the
+# native build of the test runner (the wine preset).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-win=${MIDI2TVC_WIN32_BUILD_DIR:-$top/build-win}
+win=$top/build-win
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-toolchain=$top/cmake/mingw-w64-i686.cmake
 
 for tool in i686-w64-mingw32-g++ i686-w64-mingw32-objdump wine; do
   command -v "$tool" >/dev/null || {
@@ -22,22 +21,20 @@ for tool in i686-w64-mingw32-g++ i686-w64-mingw32-objdump wine; do
 done
 
 echo "== cross build: midi2tvc.exe and the test helpers"
-cmake -S . -B "$win" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$win" -j"$jobs" --target midi2tvc
-cmake -S tests/win32 -B "$win/helpers" --toolchain "$toolchain"
-cmake --build "$win/helpers" -j"$jobs"
+cmake --preset windows
+cmake --build --preset windows -j"$jobs"
 
 echo "== the end-to-end suite against midi2tvc.exe under Wine"
-cmake -S . -B "$win/suite" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVC_TESTS=ON -DMIDI2TVC_WIN32_BUILD="$win"
-cmake --build "$win/suite" -j"$jobs" --target midi2tvc_e2e_tests
-ctest --test-dir "$win/suite" -R '^wine\.' --no-tests=error -j"$jobs" --output-on-failure
+cmake --preset wine
+cmake --build --preset wine -j"$jobs"
+ctest --preset wine -j"$jobs"
 
 echo "== the zip for Windows users, unpacked and run"
 [ -f "$win/CPackConfig.cmake" ] || {
   echo "test-windows: no package target: the top-level CMakeLists.txt must include cmake/packaging.cmake" >&2
   exit 1
 }
-cmake --build "$win" -j"$jobs" --target package
+cmake --build --preset windows -j"$jobs" --target package
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$win/CPackConfig.cmake")

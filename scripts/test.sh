@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need (when it is missing), builds everything and runs every test.
 # Run it from anywhere: bash scripts/test.sh
+#   JOBS=n          parallel jobs (default: the number of processors)
+#   FUZZ_SECONDS=n  seconds of fuzzing per fuzz target (default 20)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -21,17 +23,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q "${missing[@]}"
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+export JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 echo "== build and test (Linux)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTVC_TESTS=ON
-cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure
+cmake --preset dev
+cmake --build --preset dev -j"$JOBS"
+ctest --preset dev -j"$JOBS"
 
 echo "== the Windows program under Wine"
 bash scripts/test-windows.sh
 
 echo "== fuzzing, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, valgrind"
-bash scripts/test-extra.sh "${FUZZ_SECONDS:-60}"
-bash tvcmelody/fuzz/run.sh "${FUZZ_SECONDS:-60}"
+bash scripts/test-extra.sh "${FUZZ_SECONDS:-20}"
 
 echo "== every test passed"

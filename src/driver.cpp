@@ -26,7 +26,7 @@ __attribute__((always_inline)) static inline void SEARCH(void) {
   }
 }
 
-__attribute__((noinline)) static void DRIVER(void) {
+__attribute__((noinline)) void DRIVER(void) {
   ENTER(__builtin_return_address(0));
   BINDB(&MIDI, ARG);
   WRTS(&OUTPUT, "Open: ");
@@ -58,10 +58,4 @@ __attribute__((noinline)) static void DRIVER(void) {
   IOCHECK();
   LEAVE();
   HALT();
-}
-
-int main(int argc, char **argv) {
-  STARTUP(argc, argv);
-  DRIVER();
-  return 0;
 }

@@ -87,6 +87,9 @@ void READLN(struct TFILE *T); /* one line of input, discarded */
 void IOCHECK(void);
 void HALT(void); /* the normal end: exit status 0 */
 
+/* The whole conversion, after STARTUP; it ends the process and does not return. */
+void DRIVER(void);
+
 /* The routines on the report's call chain note where they were called from. */
 void ENTER(void *RETURNTO);
 void LEAVE(void);

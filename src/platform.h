@@ -27,7 +27,9 @@ struct PLATFORM {
      already split off (without the program's name), 0 when the result is the whole
      command line as one string, program name first. Never null. */
   const char *(*CMDLINE)(int *SPLIT);
-  /* An existing file, for reading only, shared for reading. PLINVALID on failure. */
+  /* An existing file, for reading only, shared for reading. PLINVALID on failure.
+     Shared for reading: while it is open, an opening for writing fails with 32 (a
+     sharing violation), and so does this one while the file is open for writing. */
   PLHANDLE (*OPENREAD)(const char *NAME);
   /* A file for writing, shared for reading, created or emptied. PLINVALID on failure. */
   PLHANDLE (*CREATE)(const char *NAME);

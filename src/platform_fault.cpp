@@ -10,12 +10,16 @@
  * read, written, opened or created. Without TVCFAULT_AT the calls are exactly those of
  * the POSIX back end.
  *
+ * TVCFAULT_STOP_AT makes the process stop itself (SIGSTOP) before that call, so that a
+ * test can catch a run half done, another run beside it, and let it go on (SIGCONT).
+ *
  * TVCFAULT_COUNT names a file that receives the number of calls made, EXIT included.
  * TVCFAULT_TRACE names a file that receives one line per call, "NAME HANDLE", or
  * "NAME HANDLE BYTES" for READ and WRITE: the handle the call was given (for STDHANDLE
  * the one asked for, for OPENREAD and CREATE the one returned). Both files are written
  * past the platform interface, so they cost no counted call. */
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,6 +29,7 @@ extern const struct PLATFORM PLPOSIX;
 
 static uint32_t CALLS;    /* calls made so far */
 static uint32_t FAULTAT;  /* the call to fail; 0: none */
+static uint32_t STOPAT;   /* the call to stop before; 0: none */
 static uint32_t FAULTERR; /* the error it fails with */
 static int STICKY;        /* 1: later calls on the failed handle fail too */
 static int DEAD;          /* 1 once a handle has failed under STICKY */
@@ -66,6 +71,7 @@ static void TRACE(const char *NAME, PLHANDLE H, int64_t BYTES) {
 /* Counts a call on H; 1 when it is to fail. */
 static int COUNT(PLHANDLE H) {
   CALLS++;
+  if (CALLS == STOPAT) raise(SIGSTOP);
   if (DEAD && H == DEADH && H != PLINVALID) return 1;
   if (CALLS != FAULTAT) return 0;
   if (STICKY && H != PLINVALID) {
@@ -88,6 +94,7 @@ static int INJECT(void) {
 
 static void START(int argc, char **argv) {
   FAULTAT = ENVNUM("TVCFAULT_AT", 0);
+  STOPAT = ENVNUM("TVCFAULT_STOP_AT", 0);
   FAULTERR = ENVNUM("TVCFAULT_ERROR", 31);
   STICKY = ENVNUM("TVCFAULT_STICKY", 0) != 0;
   COUNTNAME = getenv("TVCFAULT_COUNT");

@@ -2,13 +2,21 @@
  *
  * File descriptors stand in for handles. Every failure is turned into a Windows
  * system error number by POSIXERR, right where the call failed, so the layer above
- * maps one set of numbers on every platform. POSIX has no share modes; nothing
- * emulates them. */
+ * maps one set of numbers on every platform.
+ *
+ * Both files are shared for reading only, as the interface says. POSIX has no share
+ * modes, so advisory locks give the same answer between the tool's own runs: a shared
+ * lock on the MIDI file, an exclusive one on the listing, taken before the listing is
+ * emptied. A lock held elsewhere is a sharing violation (32), as on Windows: the
+ * listing is never created over a MIDI file being read (the same name, or a link to
+ * it), nor over a listing that another run is writing. A file system that keeps no
+ * locks opens the file unlocked rather than failing. */
 #include "platform.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,19 +96,45 @@ static PLHANDLE OPENFLAGS(const char *NAME, int FLAGS) {
   return HANDLE(FD);
 }
 
+/* 0 when the lock is held elsewhere: the share mode of that opening forbids this one. */
+static int SHARE(PLHANDLE H, int HOW) {
+  int R;
+  do R = flock(FD(H), HOW | LOCK_NB);
+  while (R != 0 && errno == EINTR);
+  return R == 0 || errno != EWOULDBLOCK;
+}
+
+static PLHANDLE REFUSED(PLHANDLE H, uint32_t ERR) {
+  close(FD(H));
+  LASTERR = ERR;
+  return PLINVALID;
+}
+
 static PLHANDLE OPENREAD(const char *NAME) {
   PLHANDLE H = OPENFLAGS(NAME, O_RDONLY | O_NOCTTY);
   if (H == PLINVALID) return H;
   struct stat ST;
-  if (fstat(FD(H), &ST) != 0 || S_ISDIR(ST.st_mode)) { /* Windows refuses a directory */
-    close(FD(H));
-    LASTERR = 5;
-    return PLINVALID;
-  }
+  if (fstat(FD(H), &ST) != 0 || S_ISDIR(ST.st_mode)) return REFUSED(H, 5); /* Windows refuses a directory */
+  if (!SHARE(H, LOCK_SH)) return REFUSED(H, 32);
   return H;
 }
 
-static PLHANDLE CREATE(const char *NAME) { return OPENFLAGS(NAME, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY); }
+/* Emptied only once the lock is held, so a refused opening leaves the file as it was. */
+static PLHANDLE CREATE(const char *NAME) {
+  PLHANDLE H = OPENFLAGS(NAME, O_WRONLY | O_CREAT | O_NOCTTY);
+  if (H == PLINVALID) return H;
+  if (!SHARE(H, LOCK_EX)) return REFUSED(H, 32);
+  struct stat ST;
+  if (fstat(FD(H), &ST) != 0) {
+    FAILED(errno);
+    return REFUSED(H, LASTERR);
+  }
+  if (S_ISREG(ST.st_mode) && ftruncate(FD(H), 0) != 0) { /* a device is written as it is */
+    FAILED(errno);
+    return REFUSED(H, LASTERR);
+  }
+  return H;
+}
 
 static int READ(PLHANDLE H, void *BUF, uint32_t N, uint32_t *GOT) {
   *GOT = 0;

@@ -6,6 +6,8 @@
 // Windows, MIDI2TVC_CALLER names tests/win32/caller.exe, which starts the program with a
 // command line of the case's own; MIDI2TVC_NOBODY_ENVIRONMENT holds NAME=VALUE words for
 // the runs that drop root's rights (Wine needs a prefix of nobody's own).
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +80,9 @@ struct Case {
   std::string command_line;
   std::string hold_open;
   bool hold_shared = false;
+  // Held as a run of the tool holds its listing: open for writing, shared for reading
+  // (on Windows by the caller, on POSIX by this test with the back end's own lock).
+  bool hold_writing = false;
   std::string read_only;
 };
 
@@ -421,6 +426,68 @@ std::vector<Case> windows_cases() {
   return cases;
 }
 
+// Each file is shared for reading only while the tool holds it, on every platform: no
+// run creates the listing over a MIDI file it reads or over another run's listing, and
+// no run reads a listing that another run is still writing.
+std::vector<Case> sharing_cases() {
+  std::vector<Case> cases;
+  const Bytes song = melody(varied_groups(3));
+  const std::string listing = expected_listing(varied_groups(3));
+  const auto refused = [&](std::string name, const std::string& file, int callers) {
+    Case c{.name = std::move(name), .midi = song, .status = 5};
+    c.out = console({opened(file)}) + (callers == kInListing ? console({kLooking}) : "") + report(5, callers);
+    c.args = {file};
+    c.command_line = "midi2tvc " + file;
+    return c;
+  };
+  Case named_like = refused("midi_file_named_like_the_listing_is_kept", "tvcsound.txt", kInListing);
+  named_like.kind = Listing::Unchanged;
+  named_like.existing_listing = as_string(song);
+  named_like.command_line.clear();
+  cases.push_back(named_like);
+  for (const bool hard : {false, true}) {
+    Case linked = refused(std::string("listing_a_") + (hard ? "hard" : "symbolic") + "_link_to_the_midi_file",
+                          "in.mid", kInListing);
+    linked.kind = Listing::Unchecked;  // the MIDI file itself, checked for every case
+    linked.setup = [hard](const TempDir& d) {
+      const std::string in = d.file("in.mid"), out = d.file("tvcsound.txt");
+      if (hard) link(in.c_str(), out.c_str());
+      else symlink("in.mid", out.c_str());
+    };
+    linked.command_line.clear();
+    cases.push_back(linked);
+  }
+  Case listing_busy = refused("listing_being_written_by_another_run", "in.mid", kInListing);
+  listing_busy.kind = Listing::Unchanged;
+  listing_busy.existing_listing = "written by the other run\r\n";
+  listing_busy.hold_open = "tvcsound.txt";
+  listing_busy.hold_shared = listing_busy.hold_writing = true;
+  cases.push_back(listing_busy);
+  Case midi_busy = refused("midi_file_being_written_by_another_run", "in.mid", kInDriver);
+  midi_busy.kind = Listing::Absent;
+  midi_busy.hold_open = "in.mid";
+  midi_busy.hold_shared = midi_busy.hold_writing = true;
+  cases.push_back(midi_busy);
+  return cases;
+}
+
+// Holds a file for the length of a run as the POSIX back end does: locked shared for a
+// reader, exclusively for a writer.
+class Held {
+ public:
+  Held(const std::string& path, bool writing) : fd_(open(path.c_str(), writing ? O_WRONLY : O_RDONLY)) {
+    if (fd_ < 0 || flock(fd_, writing ? LOCK_EX : LOCK_SH) != 0) ADD_FAILURE() << "cannot hold " << path;
+  }
+  ~Held() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+  int fd_;
+};
+
 std::vector<Case> size_limit_cases() {
   std::vector<Case> cases;
   std::vector<Group> many(65535, Group{60, 10, 0});
@@ -448,7 +515,7 @@ std::vector<Case> example_cases() {
 std::vector<Case> all_cases() {
   std::vector<Case> all;
   for (auto make : {group_count_cases, entry_cases, track_cases, short_input_cases, file_cases,
-                    argument_cases, windows_cases, size_limit_cases, example_cases}) {
+                    argument_cases, windows_cases, sharing_cases, size_limit_cases, example_cases}) {
     for (Case& c : make()) all.push_back(std::move(c));
   }
   return all;
@@ -508,13 +575,16 @@ TEST_P(Conversion, ConsoleStatusAndListing) {
       s.replace(at, 5, windows_dir);
     return s;
   };
-  if (!c.command_line.empty()) {
+  std::optional<Held> held;
+  if (!c.hold_open.empty() && platform_of("MIDI2TVC") == "posix") held.emplace(dir.file(c.hold_open), c.hold_writing);
+  if (!c.command_line.empty() && platform_of("MIDI2TVC") == "win32") {
     const std::string caller = env_or("MIDI2TVC_CALLER", "");
     ASSERT_FALSE(caller.empty()) << "MIDI2TVC_CALLER must name tests/win32/caller.exe";
     o.launcher.push_back(caller);
     o.args.clear();
     o.environment = {"MIDI2TVC_COMMAND_LINE=" + with_dir(c.command_line), "MIDI2TVC_HOLD=" + c.hold_open,
                      std::string("MIDI2TVC_HOLD_SHARE=") + (c.hold_shared ? "read" : "none"),
+                     std::string("MIDI2TVC_HOLD_ACCESS=") + (c.hold_writing ? "write" : "read"),
                      "MIDI2TVC_READ_ONLY=" + c.read_only};
   }
   if (c.as_nobody && geteuid() == 0) {

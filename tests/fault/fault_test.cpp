@@ -7,7 +7,14 @@
 // What each call is comes from the trace of a clean run of the same binary: the calls
 // before call N are the same in every run, so the trace says what failed and how many
 // bytes had reached the console and the listing by then.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -249,5 +256,99 @@ TEST_P(FaultTest, EveryCallFailsInTurn) {
 
 INSTANTIATE_TEST_SUITE_P(PlatformErrors, FaultTest, ::testing::ValuesIn(kPlans),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A run of the fault build started in the background and stopped by its back end before
+// platform call `stop_at`, with its standard input a pipe held open until it finishes.
+class StoppedRun {
+ public:
+  StoppedRun(const std::string& dir, std::size_t stop_at) {
+    int input[2];
+    if (pipe(input) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/first.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string chdir_to = dir;
+    std::vector<std::string> env_strings{"TVCFAULT_STOP_AT=" + std::to_string(stop_at)};
+    std::vector<char*> env;
+    for (std::string& e : env_strings) env.push_back(e.data());
+    env.push_back(nullptr);
+    // The program runs in the test's directory: its name is relative, as in every case.
+    const std::string program = FAULT_BINARY, midi = kMidiName;
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(midi.c_str()), nullptr};
+    const std::string here = std::filesystem::current_path();
+    std::filesystem::current_path(chdir_to);
+    const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, env.data());
+    std::filesystem::current_path(here);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    input_ = input[1];
+    if (spawned != 0) pid_ = -1;
+  }
+  ~StoppedRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (input_ >= 0) close(input_);
+  }
+  StoppedRun(const StoppedRun&) = delete;
+  StoppedRun& operator=(const StoppedRun&) = delete;
+
+  bool stopped() const {
+    int status = 0;
+    return pid_ > 0 && waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+  }
+  // Lets it go on, presses Enter and waits for its end: its exit status.
+  int finish() {
+    kill(pid_, SIGCONT);
+    if (write(input_, "\n", 1) != 1) return -1;
+    close(input_);
+    input_ = -1;
+    int status = 0;
+    const bool ended = waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+// Two runs in one directory at once: while the first writes its listing, the second
+// ends with code 5 before it writes anything, and the first finishes its listing whole.
+// The first is caught before its first write-out (the listing empty) and before its
+// second (one block out, which the second run must not empty).
+class TwoRunsAtOnce : public ::testing::TestWithParam<int> {};
+
+TEST_P(TwoRunsAtOnce, TheSecondEndsWithCode5AndTheFirstFinishes) {
+  const Baseline& b = baseline();
+  const int writeouts_before = GetParam();
+  std::size_t stop = b.created;
+  for (int seen = -1; stop < b.calls.size() && seen < writeouts_before; ++stop)
+    seen += b.calls[stop].name == "WRITE" && b.calls[stop].handle == b.listing_handle;
+  ASSERT_LT(stop, b.closed) << "the trace holds too few write-outs of the listing";
+  TempDir dir;
+  tvctest::write_file(dir.file(kMidiName), b.midi);
+  StoppedRun first(dir.path(), stop);  // calls are counted from 1: stopped before calls[stop - 1]
+  ASSERT_TRUE(first.stopped());
+  const std::string held = tvctest::read_file(dir.file(kListingName));
+  EXPECT_EQ(held, b.listing.substr(0, 256 * static_cast<std::size_t>(writeouts_before)));
+
+  const auto second = tvctest::run_program(options(MIDI2TVC_BINARY, dir.path()));
+  EXPECT_EQ(second.exit_status, 5);
+  EXPECT_EQ(second.out.rfind("Open: song.mid\r\nLooking for track...\r\nRuntime error 5 at $", 0), 0u) << second.out;
+  EXPECT_EQ(tvctest::read_file(dir.file(kListingName)), held) << "the second run changed the first one's listing";
+
+  EXPECT_EQ(first.finish(), 0);
+  EXPECT_EQ(tvctest::read_file(dir.file(kListingName)), b.listing);
+  EXPECT_EQ(tvctest::read_file(dir.file("first.out")), b.out);
+  EXPECT_EQ(tvctest::read_file(dir.file(kMidiName)), b.midi);
+}
+
+INSTANTIATE_TEST_SUITE_P(Caught, TwoRunsAtOnce, ::testing::Values(0, 1),
+                         [](const auto& info) { return "after_" + std::to_string(info.param) + "_write_outs"; });
 
 }  // namespace

@@ -8,6 +8,8 @@
  *   MIDI2TVC_COMMAND_LINE  the command line handed to CreateProcessA as it stands
  *   MIDI2TVC_HOLD          a file held open by this process while the program runs
  *   MIDI2TVC_HOLD_SHARE    "read": the held file is shared for reading; otherwise not at all
+ *   MIDI2TVC_HOLD_ACCESS   "write": the held file is open for writing, as a run holds its
+ *                          listing; otherwise for reading
  *   MIDI2TVC_READ_ONLY     a file given the read-only attribute before the run
  * PROGRAM may be a Unix path (under Wine): it is taken as drive Z:.
  * The caller's own failures exit with 250 to 254 and a line on standard error. */
@@ -33,20 +35,22 @@ static const char *setting(const char *name, char *value, DWORD size) {
 }
 
 int main(int argc, char **argv) {
-  static char program[MAX_PATH + 2], command_line[32768], hold[MAX_PATH], share[16], read_only[MAX_PATH];
+  static char program[MAX_PATH + 2], command_line[32768], hold[MAX_PATH], share[16], access[16], read_only[MAX_PATH];
   if (argc != 2 || strlen(argv[1]) + 2 >= sizeof program) fail("usage: caller.exe PROGRAM", 250);
   if (argv[1][0] == '/') strcpy(program, "Z:");
   strcat(program, argv[1]);
   setting("MIDI2TVC_COMMAND_LINE", command_line, sizeof command_line);
   setting("MIDI2TVC_HOLD", hold, sizeof hold);
   setting("MIDI2TVC_HOLD_SHARE", share, sizeof share);
+  setting("MIDI2TVC_HOLD_ACCESS", access, sizeof access);
   setting("MIDI2TVC_READ_ONLY", read_only, sizeof read_only);
 
   if (read_only[0] != 0 && !SetFileAttributesA(read_only, FILE_ATTRIBUTE_READONLY)) fail("SetFileAttributesA", 251);
   HANDLE held = INVALID_HANDLE_VALUE;
   if (hold[0] != 0) {
     DWORD mode = strcmp(share, "read") == 0 ? FILE_SHARE_READ : 0;
-    held = CreateFileA(hold, GENERIC_READ, mode, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    DWORD rights = strcmp(access, "write") == 0 ? GENERIC_WRITE : GENERIC_READ;
+    held = CreateFileA(hold, rights, mode, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (held == INVALID_HANDLE_VALUE) fail("CreateFileA of the held file", 252);
   }
 
