@@ -64,6 +64,21 @@ struct CaptureFile {
   _exit(127);
 }
 
+std::string lf_newlines(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) {
+      out += '\n';
+      ++i;
+    } else if (text[i] == '\n') {
+      out += "<bare LF>";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 RunResult run_program(const RunOptions& o) {
@@ -100,6 +115,10 @@ RunResult run_program(const RunOptions& o) {
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   r.out = out.contents();
   r.err = err.contents();
+  if (o.crlf_newlines) {
+    r.out = lf_newlines(r.out);
+    r.err = lf_newlines(r.err);
+  }
   return r;
 }
 
@@ -127,6 +146,7 @@ RunOptions program_from_environment(const std::string& name, const std::string& 
   o.launcher = words(env_or((name + "_LAUNCHER").c_str(), ""));
   o.program = env_or((name + "_PROGRAM").c_str(), fallback.c_str());
   if (o.program.empty()) throw std::runtime_error(name + "_PROGRAM must name the program under test");
+  o.crlf_newlines = env_or((name + "_NEWLINE").c_str(), "") == std::string("crlf");
   return o;
 }
 

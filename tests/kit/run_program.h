@@ -20,6 +20,9 @@ struct RunOptions {
   bool as_nobody = false;             // drop root's rights (file permissions apply)
   std::vector<std::string> environment;  // extra NAME=VALUE entries
   long file_size_limit = 0;           // bytes a file may grow to (writes past fail); 0: no limit
+  // The program writes its console text in Windows' text mode, each "\n" as CR LF: the
+  // result reads each CR LF as "\n", and a bare LF as "<bare LF>", so that it shows.
+  bool crlf_newlines = false;
 };
 
 struct RunResult {
@@ -42,7 +45,7 @@ std::vector<std::string> words(const std::string& text);
 // Options that run the program under test as the environment names it, so that one
 // table of cases runs against each build: NAME_PROGRAM is its path (`fallback` when
 // unset), NAME_LAUNCHER the words put before it (e.g. "wine"). NAME is the program's
-// name in capitals, e.g. "TVCPLAY".
+// name in capitals, e.g. "TVCPLAY". NAME_NEWLINE=crlf sets crlf_newlines.
 RunOptions program_from_environment(const std::string& name, const std::string& fallback = "");
 // The platform it runs on, NAME_PLATFORM: "posix" (when unset) or "win32", for the cases
 // only one platform has.
