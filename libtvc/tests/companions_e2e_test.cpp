@@ -179,4 +179,31 @@ INSTANTIATE_TEST_SUITE_P(
             .only_on = "win32"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// About an hour of sound, hundreds of megabytes of WAV: the run is stopped long before.
+std::string hour_long_listing() {
+  std::vector<tvc::NoteGroup> groups(700, {60, 1275, 0});
+  return tvc::listing_text(groups);
+}
+
+// Ctrl+C in the window while tvcplay writes a long WAV: the half-written temporary goes,
+// the old WAV stays, and the run ends as Ctrl+C ends a program, with STATUS_CONTROL_C_EXIT
+// (0xC000013A; Wine passes on its low byte). The POSIX counterpart is SIGTERM's, among
+// the companions' file tests.
+TEST(Interrupted, CtrlCInTheWindowLeavesNoTemporary) {
+  tvctest::RunOptions tvcplay = tvctest::program_from_environment("TVCPLAY");
+  if (tvctest::platform_of("TVCPLAY") != "win32") GTEST_SKIP() << "only on win32: a console window's Ctrl+C";
+  const TempDir dir;
+  tvctest::write_file(dir.file("tvcsound.txt"), hour_long_listing());
+  tvctest::write_file(dir.file("out.wav"), "old");
+  tvcplay.launcher.push_back(tvctest::env_or("MIDI2TVC_CALLER", ""));
+  tvcplay.directory = dir.path();
+  tvcplay.input = "";
+  tvcplay.environment = {"MIDI2TVC_COMMAND_LINE=tvcplay tvcsound.txt out.wav", "MIDI2TVC_NEW_CONSOLE=yes",
+                         "MIDI2TVC_INTERRUPT_AT=" + as_given(dir, true) + "\\.*.tmp"};
+  const tvctest::RunResult r = tvctest::run_program(tvcplay);
+  EXPECT_EQ(r.exit_status, 0x3A) << r.err;
+  EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"out.wav", "tvcsound.txt"}));
+  EXPECT_EQ(tvctest::read_file(dir.file("out.wav")), "old");
+}
+
 }  // namespace

@@ -16,6 +16,9 @@
  *                          a program that a file is dropped on (its standard handles stay
  *                          the caller's, so that the test reads what it prints)
  *   MIDI2TVC_START_IN      the program's working directory; otherwise the caller's
+ *   MIDI2TVC_INTERRUPT_AT  a file name with wildcards: once a file of that name holds a
+ *                          megabyte, Ctrl+C is pressed in the program's console (with
+ *                          MIDI2TVC_NEW_CONSOLE, as a user presses it in the window)
  * PROGRAM may be a Unix path (under Wine): it is taken as drive Z:.
  * The caller's own failures exit with 250 to 254 and a line on standard error. */
 #define WIN32_LEAN_AND_MEAN
@@ -41,9 +44,30 @@ static const wchar_t *setting(const wchar_t *name, wchar_t *value, DWORD size) {
   return value;
 }
 
+/* Whether a file of the wildcard name holds a megabyte or more. */
+static BOOL grown(const wchar_t *pattern) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return FALSE;
+  FindClose(search);
+  return found.nFileSizeHigh != 0 || found.nFileSizeLow >= (1u << 20);
+}
+
+/* Waits (a minute at most) until the file has grown, then joins the program's console
+ * and presses Ctrl+C there, for every process of the console but this one. */
+static void interrupt(const PROCESS_INFORMATION *process, const wchar_t *pattern) {
+  for (int waited = 0; !grown(pattern); ++waited) {
+    if (waited == 60000 || WaitForSingleObject(process->hProcess, 1) == WAIT_OBJECT_0) fail("waiting for the file", 254);
+  }
+  FreeConsole();
+  if (!AttachConsole(process->dwProcessId)) fail("AttachConsole", 254);
+  SetConsoleCtrlHandler(NULL, TRUE);
+  if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) fail("GenerateConsoleCtrlEvent", 254);
+}
+
 int main(void) {
   static wchar_t program[MAX_PATH + 2], command_line[32768], hold[MAX_PATH], share[16], access[16],
-      read_only[MAX_PATH], new_console[16], start_in[MAX_PATH];
+      read_only[MAX_PATH], new_console[16], start_in[MAX_PATH], interrupt_at[MAX_PATH];
   int argc = 0;
   wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argv == NULL || argc != 2 || wcslen(argv[1]) + 2 >= MAX_PATH) fail("usage: caller.exe PROGRAM", 250);
@@ -56,6 +80,7 @@ int main(void) {
   setting(L"MIDI2TVC_READ_ONLY", read_only, MAX_PATH);
   setting(L"MIDI2TVC_NEW_CONSOLE", new_console, 16);
   setting(L"MIDI2TVC_START_IN", start_in, MAX_PATH);
+  setting(L"MIDI2TVC_INTERRUPT_AT", interrupt_at, MAX_PATH);
 
   if (read_only[0] != 0 && !SetFileAttributesW(read_only, FILE_ATTRIBUTE_READONLY)) fail("SetFileAttributesW", 251);
   HANDLE held = INVALID_HANDLE_VALUE;
@@ -78,6 +103,7 @@ int main(void) {
   if (!CreateProcessW(program, command_line, NULL, NULL, TRUE, flags, NULL, start_in[0] != 0 ? start_in : NULL,
                       &start, &process))
     fail("CreateProcessW", 253);
+  if (interrupt_at[0] != 0) interrupt(&process, interrupt_at);
   DWORD code = 0;
   if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
       !GetExitCodeProcess(process.hProcess, &code))
