@@ -98,6 +98,7 @@ tvctest::RunResult run(const Row& r, tvctest::RunOptions program, const TempDir&
     program.environment = {"MIDI2TVC_COMMAND_LINE=" + command_line,
                            "MIDI2TVC_READ_ONLY=" + (r.read_only.empty() ? "" : as_given(dir, true) + "\\" + r.read_only),
                            std::string("MIDI2TVC_NEW_CONSOLE=") + (dropped ? "yes" : "no"),
+                           std::string("MIDI2TVC_PRESS_ENTER=") + (dropped ? "yes" : "no"),
                            std::string("MIDI2TVC_START_IN=") + (dropped ? "C:\\" : "")};
   }
   return tvctest::run_program(program);
@@ -116,7 +117,8 @@ TEST_P(AsAUserRunsIt, WritesBesideTheInput) {
   const std::string at = r.call == Call::Dropped ? as_given(dir, windows) + (windows ? "\\" : "/") : "";
   EXPECT_EQ(result.exit_status, r.status) << result.err;
   EXPECT_NE(result.out.find(replaced(r.out_has, at)), std::string::npos) << result.out;
-  // A console of its own closes when the program ends: it waits for Enter first.
+  // A console of its own closes when the program ends: it waits for Enter first (the
+  // caller presses it once the program has waited two seconds).
   const bool own_console = windows && r.call == Call::Dropped;
   EXPECT_EQ(result.err, r.err + (own_console ? "Press Enter to close this window.\n" : ""));
   std::vector<std::string> expected = r.made;

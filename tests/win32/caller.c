@@ -15,12 +15,15 @@
  *   MIDI2TVC_NEW_CONSOLE   "yes": the program gets a console of its own, as Explorer gives
  *                          a program that a file is dropped on (its standard handles stay
  *                          the caller's, so that the test reads what it prints)
+ *   MIDI2TVC_PRESS_ENTER   "yes": the program's standard input is a pipe on which Enter is
+ *                          pressed two seconds after the start; the caller fails (249)
+ *                          when the program has ended before, as it had not waited
  *   MIDI2TVC_START_IN      the program's working directory; otherwise the caller's
  *   MIDI2TVC_INTERRUPT_AT  a file name with wildcards: once a file of that name holds a
  *                          megabyte, Ctrl+C is pressed in the program's console (with
  *                          MIDI2TVC_NEW_CONSOLE, as a user presses it in the window)
  * PROGRAM may be a Unix path (under Wine): it is taken as drive Z:.
- * The caller's own failures exit with 250 to 254 and a line on standard error. */
+ * The caller's own failures exit with 249 to 254 and a line on standard error. */
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
@@ -65,9 +68,23 @@ static void interrupt(const PROCESS_INFORMATION *process, const wchar_t *pattern
   if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) fail("GenerateConsoleCtrlEvent", 254);
 }
 
+/* A program that waits for Enter is still running two seconds after its start (its
+ * work takes a fraction of that); then Enter ends the wait. */
+static void press(const PROCESS_INFORMATION *process, HANDLE child_end, HANDLE enter) {
+  DWORD put = 0;
+  CloseHandle(child_end);
+  if (WaitForSingleObject(process->hProcess, 2000) != WAIT_TIMEOUT) {
+    SetLastError(0);
+    fail("the program ended before Enter was pressed: waiting for Enter", 249);
+  }
+  if (!WriteFile(enter, "\r\n", 2, &put, NULL)) fail("pressing Enter", 254);
+  CloseHandle(enter);
+}
+
 int main(void) {
   static wchar_t program[MAX_PATH + 2], command_line[32768], hold[MAX_PATH], share[16], access[16],
-      read_only[MAX_PATH], new_console[16], start_in[MAX_PATH], interrupt_at[MAX_PATH];
+      read_only[MAX_PATH], new_console[16], start_in[MAX_PATH], interrupt_at[MAX_PATH],
+      press_enter[16];
   int argc = 0;
   wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (argv == NULL || argc != 2 || wcslen(argv[1]) + 2 >= MAX_PATH) fail("usage: caller.exe PROGRAM", 250);
@@ -81,6 +98,7 @@ int main(void) {
   setting(L"MIDI2TVC_NEW_CONSOLE", new_console, 16);
   setting(L"MIDI2TVC_START_IN", start_in, MAX_PATH);
   setting(L"MIDI2TVC_INTERRUPT_AT", interrupt_at, MAX_PATH);
+  setting(L"MIDI2TVC_PRESS_ENTER", press_enter, 16);
 
   if (read_only[0] != 0 && !SetFileAttributesW(read_only, FILE_ATTRIBUTE_READONLY)) fail("SetFileAttributesW", 251);
   HANDLE held = INVALID_HANDLE_VALUE;
@@ -98,11 +116,18 @@ int main(void) {
   start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE enter = INVALID_HANDLE_VALUE;
+  if (wcscmp(press_enter, L"yes") == 0) {
+    SECURITY_ATTRIBUTES inherited = {sizeof inherited, NULL, TRUE};
+    if (!CreatePipe(&start.hStdInput, &enter, &inherited, 0) || !SetHandleInformation(enter, HANDLE_FLAG_INHERIT, 0))
+      fail("CreatePipe", 253);
+  }
   DWORD flags = wcscmp(new_console, L"yes") == 0 ? CREATE_NEW_CONSOLE : 0;
   PROCESS_INFORMATION process;
   if (!CreateProcessW(program, command_line, NULL, NULL, TRUE, flags, NULL, start_in[0] != 0 ? start_in : NULL,
                       &start, &process))
     fail("CreateProcessW", 253);
+  if (enter != INVALID_HANDLE_VALUE) press(&process, start.hStdInput, enter);
   if (interrupt_at[0] != 0) interrupt(&process, interrupt_at);
   DWORD code = 0;
   if (WaitForSingleObject(process.hProcess, INFINITE) != WAIT_OBJECT_0 ||
