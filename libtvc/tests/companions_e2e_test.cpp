@@ -38,8 +38,9 @@ std::string song() {
 std::string listing() { return tvc::listing_text({{64, 24, 0}, {63, 24, 0}, {64, 48, 10}, {59, 24, 0}, {60, 96, 0}}); }
 
 enum class Call {
-  Named,    // the input's name, relative to the working directory
-  Dropped,  // its full path from another directory; on Windows with a console of its own
+  Named,     // the input's name, relative to the working directory
+  Dropped,   // its full path from another directory; on Windows with a console of its own
+  Prompted,  // the input's name; on Windows from a command prompt in a console of its own
 };
 
 struct Row {
@@ -59,14 +60,6 @@ struct Row {
 
 bool is_windows(const Row& r) { return tvctest::platform_of(r.program) == "win32"; }
 
-// The directory as the program is given it: Wine's drive Z: is the root.
-std::string as_given(const TempDir& dir, bool windows) {
-  if (!windows) return dir.path();
-  std::string name = "Z:" + dir.path();
-  std::replace(name.begin(), name.end(), '/', '\\');
-  return name;
-}
-
 std::string replaced(std::string text, const std::string& at) {
   for (auto i = text.find("{AT}"); i != std::string::npos; i = text.find("{AT}", i + at.size())) text.replace(i, 4, at);
   return text;
@@ -77,30 +70,47 @@ void make_inputs(const Row& r, const TempDir& dir) {
   if (!r.read_only.empty()) tvctest::write_file(dir.file(r.read_only), "kept");
 }
 
+// The Windows path of a Unix path under Wine, whose drive Z: is the root.
+std::string windows_path(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return "Z:" + path;
+}
+
+// What a Windows caller hands CreateProcess: the program's name and each argument quoted;
+// from a prompt, cmd's /c and that line with the program's path, between a pair of quotes.
+std::string command_line(const Row& r, const std::string& exe, const std::vector<std::string>& args) {
+  std::string quoted;
+  for (const std::string& a : args) quoted += " \"" + a + "\"";
+  if (r.call == Call::Prompted) return "cmd /c \"\"" + windows_path(exe) + "\"" + quoted + "\"";
+  std::string name = r.program;
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name + quoted;
+}
+
+// The directory as the program is given it.
+std::string as_given(const TempDir& dir, bool windows) { return windows ? windows_path(dir.path()) : dir.path(); }
+
 // Runs the row's program in `dir` (or, dropped, from `elsewhere`) as the platform calls it.
 tvctest::RunResult run(const Row& r, tvctest::RunOptions program, const TempDir& dir, const TempDir& elsewhere,
                        bool windows) {
-  const bool dropped = r.call == Call::Dropped;
-  const std::string separator = windows ? "\\" : "/";
-  std::vector<std::string> args{dropped ? as_given(dir, windows) + separator + r.input : r.input};
+  const bool dropped = r.call == Call::Dropped, prompted = r.call == Call::Prompted;
+  std::vector<std::string> args{dropped ? as_given(dir, windows) + (windows ? "\\" : "/") + r.input : r.input};
   args.insert(args.end(), r.after.begin(), r.after.end());
   program.args = args;
   program.directory = dropped ? elsewhere.path() : dir.path();
   program.input = "\n";
-  if (windows) {
-    const std::string caller = tvctest::env_or("MIDI2TVC_CALLER", "");
-    if (caller.empty()) ADD_FAILURE() << "MIDI2TVC_CALLER must name tests/win32/caller.exe";
-    std::string command_line = r.program;
-    std::transform(command_line.begin(), command_line.end(), command_line.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (const std::string& a : args) command_line += " \"" + a + "\"";
-    program.launcher.push_back(caller);
-    program.args.clear();
-    program.environment = {"MIDI2TVC_COMMAND_LINE=" + command_line,
-                           "MIDI2TVC_READ_ONLY=" + (r.read_only.empty() ? "" : as_given(dir, true) + "\\" + r.read_only),
-                           std::string("MIDI2TVC_NEW_CONSOLE=") + (dropped ? "yes" : "no"),
-                           std::string("MIDI2TVC_PRESS_ENTER=") + (dropped ? "yes" : "no"),
-                           std::string("MIDI2TVC_START_IN=") + (dropped ? "C:\\" : "")};
-  }
+  if (!windows) return tvctest::run_program(program);
+
+  const std::string caller = tvctest::env_or("MIDI2TVC_CALLER", "");
+  if (caller.empty()) ADD_FAILURE() << "MIDI2TVC_CALLER must name tests/win32/caller.exe";
+  program.environment = {"MIDI2TVC_COMMAND_LINE=" + command_line(r, program.program, args),
+                         "MIDI2TVC_READ_ONLY=" + (r.read_only.empty() ? "" : as_given(dir, true) + "\\" + r.read_only),
+                         std::string("MIDI2TVC_NEW_CONSOLE=") + (dropped || prompted ? "yes" : "no"),
+                         std::string("MIDI2TVC_PRESS_ENTER=") + (dropped ? "yes" : "no"),
+                         std::string("MIDI2TVC_START_IN=") + (dropped ? "C:\\" : "")};
+  if (prompted) program.program = "C:\\windows\\system32\\cmd.exe";
+  program.launcher.push_back(caller);
+  program.args.clear();
   return tvctest::run_program(program);
 }
 
@@ -166,6 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{.name = "TvcplayDropped", .program = "TVCPLAY", .input = kHungarian + ".txt", .call = Call::Dropped,
             .made = {kHungarian + ".svg", kHungarian + ".wav"},
             .out_has = "\nWrote {AT}" + kHungarian + ".wav\nWrote {AT}" + kHungarian + ".svg\n"},
+        // The prompt shares the console: the window stays when the program ends.
+        Row{.name = "TvcplayFromAPromptOfItsOwnWindow", .program = "TVCPLAY", .input = "tvcsound.txt",
+            .call = Call::Prompted, .made = {"tvcsound.svg", "tvcsound.wav"},
+            .out_has = "\nWrote tvcsound.wav\nWrote tvcsound.svg\n"},
         Row{.name = "TvccasOneInput", .program = "TVCCAS", .input = "tvcsound.txt", .made = {"tvcsound.cas"},
             .out_has = "Wrote tvcsound.cas: a BASIC program of "},
         Row{.name = "TvccasTapeOfAHungarianName", .program = "TVCCAS", .input = kHungarian + ".txt",
