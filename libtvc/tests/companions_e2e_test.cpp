@@ -1,15 +1,16 @@
 // tvcmelody, tvcplay and tvccas as a user runs them, one table for every platform: one
 // input and the outputs beside it under their default names, as a drop onto the program
 // gives; names in Hungarian and Japanese; and on Windows a file dropped in Explorer (its
-// full path, a console of the program's own, another working directory) and the
-// read-only attribute. The programs come from the environment (NAME_PROGRAM and so on);
-// on Windows the caller of tests/win32 hands them a UTF-16 command line, and every file
-// they write is compared byte for byte with what the Linux program (NAME_REFERENCE)
-// writes from the same input.
+// full path, a console of the program's own, another working directory), a run from a
+// prompt, a network path and the read-only attribute. The programs come from the
+// environment (NAME_PROGRAM and so on); on Windows the caller of tests/win32 hands them a
+// UTF-16 command line, and every file they write is compared byte for byte with what the
+// Linux program (NAME_REFERENCE) writes from the same input.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ enum class Call {
   Named,     // the input's name, relative to the working directory
   Dropped,   // its full path from another directory; on Windows with a console of its own
   Prompted,  // the input's name; on Windows from a command prompt in a console of its own
+  Shared,    // its network path (\\server\share\...) from another directory: Windows only
 };
 
 struct Row {
@@ -90,14 +92,31 @@ std::string command_line(const Row& r, const std::string& exe, const std::vector
 // The directory as the program is given it.
 std::string as_given(const TempDir& dir, bool windows) { return windows ? windows_path(dir.path()) : dir.path(); }
 
+// What stands before the input's name in its argument: nothing for a name in the working
+// directory, else the directory, as a path or (Shared) as the share that wine.sh makes of
+// the temporary directory, \\tvctest\tmp.
+std::string directory_given(const Row& r, const TempDir& dir, bool windows) {
+  switch (r.call) {
+    case Call::Named:
+    case Call::Prompted:
+      return "";
+    case Call::Dropped:
+      return as_given(dir, windows) + (windows ? "\\" : "/");
+    case Call::Shared:
+      return "\\\\tvctest\\tmp\\" + std::filesystem::path(dir.path()).filename().string() + "\\";
+  }
+  return "";
+}
+
 // Runs the row's program in `dir` (or, dropped, from `elsewhere`) as the platform calls it.
 tvctest::RunResult run(const Row& r, tvctest::RunOptions program, const TempDir& dir, const TempDir& elsewhere,
                        bool windows) {
   const bool dropped = r.call == Call::Dropped, prompted = r.call == Call::Prompted;
-  std::vector<std::string> args{dropped ? as_given(dir, windows) + (windows ? "\\" : "/") + r.input : r.input};
+  const std::string directory = directory_given(r, dir, windows);
+  std::vector<std::string> args{directory + r.input};
   args.insert(args.end(), r.after.begin(), r.after.end());
   program.args = args;
-  program.directory = dropped ? elsewhere.path() : dir.path();
+  program.directory = directory.empty() ? dir.path() : elsewhere.path();
   program.input = "\n";
   if (!windows) return tvctest::run_program(program);
 
@@ -124,7 +143,7 @@ TEST_P(AsAUserRunsIt, WritesBesideTheInput) {
   make_inputs(r, dir);
   const tvctest::RunResult result = run(r, tvctest::program_from_environment(r.program), dir, elsewhere, windows);
 
-  const std::string at = r.call == Call::Dropped ? as_given(dir, windows) + (windows ? "\\" : "/") : "";
+  const std::string at = directory_given(r, dir, windows);
   EXPECT_EQ(result.exit_status, r.status) << result.err;
   EXPECT_NE(result.out.find(replaced(r.out_has, at)), std::string::npos) << result.out;
   // A console of its own closes when the program ends: it waits for Enter first (the
@@ -143,7 +162,7 @@ TEST_P(AsAUserRunsIt, WritesBesideTheInput) {
 
   // The same files as the Linux program writes, byte for byte.
   const std::string reference = tvctest::env_or((std::string(r.program) + "_REFERENCE").c_str(), "");
-  if (reference.empty() || r.made.empty() || r.call == Call::Dropped) return;  // a dropped name titles the SVG
+  if (reference.empty() || r.made.empty() || !at.empty()) return;  // a path given titles the SVG
   const TempDir linux_dir;
   make_inputs(r, linux_dir);
   tvctest::RunOptions linux_program;
@@ -186,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
             .after = {"--name", "ELISE", "tape.wav"}, .made = {"tape.wav"}, .out_has = "Wrote tape.wav"},
         Row{.name = "TvccasDropped", .program = "TVCCAS", .input = kJapanese + ".txt", .call = Call::Dropped,
             .made = {kJapanese + ".cas"}, .out_has = "Wrote {AT}" + kJapanese + ".cas: a BASIC program of "},
+        Row{.name = "TvccasNetworkPath", .program = "TVCCAS", .input = "tvcsound.txt", .call = Call::Shared,
+            .made = {"tvcsound.cas"}, .out_has = "Wrote {AT}tvcsound.cas: a BASIC program of ", .only_on = "win32"},
         // Windows' read-only attribute, which a root on Linux has no counterpart of.
         Row{.name = "TvcmelodyReadOnlyOutput", .program = "TVCMELODY", .input = "song.mid", .status = 1,
             .err = "tvcmelody: song.melody.mid: cannot write: Permission denied\n", .read_only = "song.melody.mid",
