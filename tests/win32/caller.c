@@ -75,7 +75,7 @@ static void press(const PROCESS_INFORMATION *process, HANDLE child_end, HANDLE e
   CloseHandle(child_end);
   if (WaitForSingleObject(process->hProcess, 2000) != WAIT_TIMEOUT) {
     SetLastError(0);
-    fail("the program ended before Enter was pressed: waiting for Enter", 249);
+    fail("the program's wait for Enter (it ended before)", 249);
   }
   if (!WriteFile(enter, "\r\n", 2, &put, NULL)) fail("pressing Enter", 254);
   CloseHandle(enter);
