@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds midi2tvc.exe with the MinGW-w64 cross compiler, with the test-only Windows
-# helpers, and runs the end-to-end suite against the exe under Wine, with a check of
-# the exe itself. Run it from anywhere: bash scripts/test-windows.sh
+# Builds the four programs with the MinGW-w64 cross compiler, with the test-only Windows
+# helpers, runs the end-to-end suites against the .exe files under Wine, with a check of
+# each .exe itself, then unpacks the zip and runs each program from it on a clean Wine
+# prefix. Run it from anywhere: bash scripts/test-windows.sh
 #
 # Needs g++-mingw-w64-i686, wine and wine32:i386 besides the native test tools
 # (scripts/test.sh installs them all). Everything goes to build-win/: the cross build
 # (the windows preset) with tests/win32/caller.exe, the Wine prefixes, and suite/, the
-# native build of the test runner (the wine preset).
+# native build of the test runners (the wine preset).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -20,11 +21,11 @@ for tool in i686-w64-mingw32-g++ i686-w64-mingw32-objdump wine; do
   }
 done
 
-echo "== cross build: midi2tvc.exe and the test helpers"
+echo "== cross build: the four programs and the test helpers"
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
 
-echo "== the end-to-end suite against midi2tvc.exe under Wine"
+echo "== the end-to-end suites against the .exe files under Wine"
 cmake --preset wine
 cmake --build --preset wine -j"$jobs"
 ctest --preset wine -j"$jobs"
@@ -36,13 +37,37 @@ echo "== the zip for Windows users, unpacked and run"
 }
 cmake --build --preset windows -j"$jobs" --target package
 unpacked=$(mktemp -d)
-trap 'rm -rf "$unpacked"' EXIT
+prefix=$unpacked/wine  # a clean prefix: nothing the suites left behind
+stop_wine() { WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; }
+trap 'stop_wine; rm -rf "$unpacked"' EXIT
 name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$win/CPackConfig.cmake")
 (cd "$unpacked" && cmake -E tar xf "$win/$name.zip")
 folder=$unpacked/$name
-for f in midi2tvc.exe README.md examples/ode.mid examples/ode.txt; do
+for f in midi2tvc.exe tvcmelody.exe tvcplay.exe tvccas.exe README.txt docs/windows.txt examples/ode.mid examples/ode.txt; do
   [ -f "$folder/$f" ] || { echo "test-windows: the zip lacks $f" >&2; exit 1; }
 done
-(cd "$folder/examples" && echo | WINEDEBUG=-all WINEPREFIX="$win/wine" wine ../midi2tvc.exe ode.mid >/dev/null)
-cmp "$folder/examples/tvcsound.txt" "$folder/examples/ode.txt"
-echo "the zip's midi2tvc.exe converts its example to examples/ode.txt"
+for f in README.txt docs/windows.txt; do
+  ! grep -q $'[^\r]$' "$folder/$f" || { echo "test-windows: $f has a line not ended by CR LF" >&2; exit 1; }
+done
+for exe in midi2tvc tvcmelody tvcplay tvccas; do
+  bash tests/win32/check_exe.sh "$folder/$exe.exe" >/dev/null
+done
+export WINEDEBUG=-all WINEARCH=win32 WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$prefix LC_ALL=C.UTF-8
+wineboot -i >"$unpacked/wineboot.log" 2>&1 || { cat "$unpacked/wineboot.log" >&2; exit 1; }
+# The whole way from the example melody: listing, sound and piano roll, .cas, tape.
+cd "$folder/examples"
+echo | wine ../midi2tvc.exe ode.mid >/dev/null
+cmp tvcsound.txt ode.txt
+wine ../tvcmelody.exe ode.mid </dev/null >/dev/null
+wine ../tvcplay.exe tvcsound.txt </dev/null >/dev/null
+wine ../tvccas.exe tvcsound.txt </dev/null >/dev/null
+wine ../tvccas.exe tvcsound.txt tape.wav </dev/null >/dev/null
+# The same files as the native build's programs make of them.
+native=$win/suite
+mkdir "$unpacked/linux" && cp ode.mid tvcsound.txt "$unpacked/linux/"
+(cd "$unpacked/linux" && "$native/tvcmelody/tvcmelody" ode.mid && "$native/tvcplay/tvcplay" tvcsound.txt &&
+  "$native/tvccas/tvccas" tvcsound.txt && "$native/tvccas/tvccas" tvcsound.txt tape.wav) </dev/null >/dev/null
+for f in ode.melody.mid tvcsound.wav tvcsound.svg tvcsound.cas tape.wav; do
+  cmp "$f" "$unpacked/linux/$f"
+done
+echo "the zip's four programs, on a clean Wine prefix: ode.mid to examples/ode.txt, then the same melody file, WAV, SVG, .cas and tape WAV as on Linux"

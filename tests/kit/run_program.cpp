@@ -43,7 +43,8 @@ struct CaptureFile {
   dup2(out_fd, 1);
   dup2(err_fd, 2);
   if (chdir(o.directory.c_str()) != 0) _exit(126);
-  if (o.as_nobody && geteuid() == 0) {  // an ordinary user's own rights apply already
+  const bool dropping = o.as_nobody && geteuid() == 0;  // an ordinary user's own rights apply already
+  if (dropping) {
     unsigned uid = 0, gid = 0;
     if (!nobody_ids(uid, gid) || setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
       _exit(125);
@@ -53,6 +54,7 @@ struct CaptureFile {
     if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(124);
   }
   std::vector<std::string> env = o.environment;
+  if (dropping) env.insert(env.end(), o.nobody_environment.begin(), o.nobody_environment.end());
   for (std::string& e : env) putenv(e.data());
   std::vector<std::string> words = o.launcher;
   words.push_back(o.program);
@@ -62,6 +64,21 @@ struct CaptureFile {
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);
+}
+
+std::string lf_newlines(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) {
+      out += '\n';
+      ++i;
+    } else if (text[i] == '\n') {
+      out += "<bare LF>";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -100,6 +117,10 @@ RunResult run_program(const RunOptions& o) {
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   r.out = out.contents();
   r.err = err.contents();
+  if (o.crlf_newlines) {
+    r.out = lf_newlines(r.out);
+    r.err = lf_newlines(r.err);
+  }
   return r;
 }
 
@@ -127,6 +148,8 @@ RunOptions program_from_environment(const std::string& name, const std::string& 
   o.launcher = words(env_or((name + "_LAUNCHER").c_str(), ""));
   o.program = env_or((name + "_PROGRAM").c_str(), fallback.c_str());
   if (o.program.empty()) throw std::runtime_error(name + "_PROGRAM must name the program under test");
+  o.crlf_newlines = env_or((name + "_NEWLINE").c_str(), "") == std::string("crlf");
+  o.nobody_environment = words(env_or((name + "_NOBODY_ENVIRONMENT").c_str(), ""));
   return o;
 }
 

@@ -18,8 +18,12 @@ struct RunOptions {
   std::optional<std::string> input;   // standard input's bytes; nullopt: a closed pipe
   Stdout out = Stdout::Capture;
   bool as_nobody = false;             // drop root's rights (file permissions apply)
+  std::vector<std::string> nobody_environment;  // extra NAME=VALUE entries once root's rights are dropped
   std::vector<std::string> environment;  // extra NAME=VALUE entries
   long file_size_limit = 0;           // bytes a file may grow to (writes past fail); 0: no limit
+  // The program writes its console text in Windows' text mode, each "\n" as CR LF: the
+  // result reads each CR LF as "\n", and a bare LF as "<bare LF>", so that it shows.
+  bool crlf_newlines = false;
 };
 
 struct RunResult {
@@ -42,7 +46,8 @@ std::vector<std::string> words(const std::string& text);
 // Options that run the program under test as the environment names it, so that one
 // table of cases runs against each build: NAME_PROGRAM is its path (`fallback` when
 // unset), NAME_LAUNCHER the words put before it (e.g. "wine"). NAME is the program's
-// name in capitals, e.g. "TVCPLAY".
+// name in capitals, e.g. "TVCPLAY". NAME_NEWLINE=crlf sets crlf_newlines, and the words
+// of NAME_NOBODY_ENVIRONMENT are the nobody_environment (Wine needs a prefix of nobody's own).
 RunOptions program_from_environment(const std::string& name, const std::string& fallback = "");
 // The platform it runs on, NAME_PLATFORM: "posix" (when unset) or "win32", for the cases
 // only one platform has.

@@ -4,7 +4,8 @@
 # The prefixes live in the cross build: wine/ for the user running the tests and, when
 # that is root, wine-nobody/ for the runs that drop root's rights (Wine runs only in a
 # prefix of the user's own). "start" makes them ready, so that no run prints Wine's
-# first-start messages, and fails loudly when Wine cannot run a program.
+# first-start messages, and fails loudly when Wine cannot run a program. In each, the
+# network path \\tvctest\tmp leads to the temporary directory, where the tests' files are.
 set -euo pipefail
 action=$1
 build=$(cd "$2" && pwd)
@@ -35,6 +36,8 @@ start() {
   out=$(wine_as "$user" "$prefix" wine cmd.exe /c exit 7 2>&1) || status=$?
   [ "$status" -eq 7 ] || fail "a program under Wine (${user:-$(id -un)}) ended with $status, not 7: $out"
   [ -z "$out" ] || fail "Wine (${user:-$(id -un)}) still prints: $out"
+  wine_as "$user" "$prefix" mkdir -p "$prefix/dosdevices/unc/tvctest"
+  wine_as "$user" "$prefix" ln -sfn "${TMPDIR:-/tmp}" "$prefix/dosdevices/unc/tvctest/tmp"
 }
 
 stop() { wine_as "$1" "$2" wineserver -k 2>/dev/null || true; }

@@ -174,9 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "tvcplay: preview.wav: cannot write: File too large\n", 16 * 1024, "posix"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A name holding a control byte and a byte that is not UTF-8 still gives well-formed XML.
+// A name holding XML's own characters, a control byte and a byte that is not UTF-8 still
+// gives well-formed XML. Windows' names are UTF-16 and hold no control character.
 TEST_F(CliTest, SvgOfAnyListingNameIsWellFormed) {
-  const std::string name = "tune\x01\xE9.txt";
+  const bool windows = tvctest::platform_of("TVCPLAY") == "win32";
+  const std::string name = windows ? "tune & 'é'.txt" : "tune\x01\xE9 & '.txt";
   write(name, kThreePairs);
   EXPECT_EQ(tvcplay({name, "--svg", "roll.svg"}).exit_status, 0);
   EXPECT_EQ(svg_rects("roll.svg"), 2);
