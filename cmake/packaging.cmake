@@ -1,11 +1,16 @@
 # The zip for Windows users: cmake --build build-win --target package makes
 # build-win/midi2tvc-<version>-win32.zip, one folder ready to unpack and run: the four
-# programs, README.txt, docs/windows.txt and the example melody with its listing. Only
+# programs, README.txt, every page of docs/ as text and the example melody with its listing. Only
 # the cross build packages.
 if(WIN32)
   # The texts as a Windows user opens them with a double click: .txt with CR LF.
   set(zip_text ${PROJECT_BINARY_DIR}/zip)
-  set(texts README.md=README.txt docs/windows.md=docs/windows.txt)
+  set(texts README.md=README.txt)
+  file(GLOB pages RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+  foreach(page ${pages})
+    string(REGEX REPLACE "\\.md$" ".txt" text ${page})
+    list(APPEND texts ${page}=${text})
+  endforeach()
   set(made)
   foreach(pair ${texts})
     string(REPLACE "=" ";" pair ${pair})
@@ -19,7 +24,7 @@ if(WIN32)
   endforeach()
   add_custom_target(zip_texts ALL DEPENDS ${made})
   install(FILES ${zip_text}/README.txt DESTINATION . COMPONENT midi2tvc)
-  install(FILES ${zip_text}/docs/windows.txt DESTINATION docs COMPONENT midi2tvc)
+  install(DIRECTORY ${zip_text}/docs/ DESTINATION docs COMPONENT midi2tvc)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/ode.mid ${PROJECT_SOURCE_DIR}/examples/ode.txt
           DESTINATION examples COMPONENT midi2tvc)
 

@@ -43,10 +43,12 @@ trap 'stop_wine; rm -rf "$unpacked"' EXIT
 name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$win/CPackConfig.cmake")
 (cd "$unpacked" && cmake -E tar xf "$win/$name.zip")
 folder=$unpacked/$name
-for f in midi2tvc.exe tvcmelody.exe tvcplay.exe tvccas.exe README.txt docs/windows.txt examples/ode.mid examples/ode.txt; do
+pages=()
+for page in docs/*.md; do pages+=("${page%.md}.txt"); done
+for f in midi2tvc.exe tvcmelody.exe tvcplay.exe tvccas.exe README.txt "${pages[@]}" examples/ode.mid examples/ode.txt; do
   [ -f "$folder/$f" ] || { echo "test-windows: the zip lacks $f" >&2; exit 1; }
 done
-for f in README.txt docs/windows.txt; do
+for f in README.txt "${pages[@]}"; do
   ! grep -q $'[^\r]$' "$folder/$f" || { echo "test-windows: $f has a line not ended by CR LF" >&2; exit 1; }
 done
 for exe in midi2tvc tvcmelody tvcplay tvccas; do
