@@ -29,7 +29,7 @@ cmake --preset dev
 cmake --build --preset dev -j"$JOBS"
 ctest --preset dev -j"$JOBS"
 
-echo "== the Windows program under Wine"
+echo "== the four Windows programs under Wine"
 bash scripts/test-windows.sh
 
 echo "== fuzzing, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, valgrind"
