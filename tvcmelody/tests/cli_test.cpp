@@ -379,6 +379,12 @@ TEST(Cli, SmpteFileConvertsAtItsTime) {
   EXPECT_NE(a.out.find("time: 0:03.75 in the source, 0:03.76 on the TVC\n"), std::string::npos) << a.out;
   EXPECT_EQ(read_file(dir.file("melody.mid")), b_melody);
   EXPECT_EQ(a.out, b.out);
+  const ProgramRun listed = tvcmelody(dir, {"--list", "smpte.mid"});
+  EXPECT_EQ(listed.out.rfind("smpte.mid: format 0, 1 track, SMPTE time of 1000 ticks a second (bars counted at 1000 "
+                             "ticks a quarter note)\n",
+                             0),
+            0u)
+      << listed.out;
 }
 
 TEST(Cli, HelpPrintsTheUsage) {
