@@ -265,7 +265,8 @@ Bytes macbinary(const Bytes& smf) {
   const std::string name = "song.mid";
   b[1] = static_cast<std::uint8_t>(name.size());
   std::copy(name.begin(), name.end(), b.begin() + 2);
-  std::copy(std::begin({'M', 'i', 'd', 'i'}), std::end({'M', 'i', 'd', 'i'}), b.begin() + 65);
+  const std::string type = "Midi";  // named: begin and end of two braced lists point into two temporaries
+  std::copy(type.begin(), type.end(), b.begin() + 65);
   for (int i = 0; i < 4; ++i) b[83 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(smf.size() >> (24 - 8 * i));
   b = appended(b, smf);
   b.resize(128 + (smf.size() + 127) / 128 * 128, 0);
