@@ -90,7 +90,8 @@ void print_default_choice(const Smf& smf, const std::vector<Part>& parts, const 
 }  // namespace
 
 void print_catalogue(const std::string& path, const Smf& smf, const std::vector<Part>& parts, std::ostream& out) {
-  out << path << ": format " << smf.format << ", " << smf.tracks.size() << (smf.tracks.size() == 1 ? " track, " : " tracks, ");
+  out << path << ": format " << smf.format << ", " << smf.tracks.size()
+      << (smf.tracks.size() == 1 ? " track, " : " tracks, ");
   // In SMPTE time the quarter note is the tool's own, for counting bars: the file has none.
   if (smf.ticks_per_second > 0)
     out << "SMPTE time of " << tvc::trimmed_number(smf.ticks_per_second) << " ticks a second (bars counted at "

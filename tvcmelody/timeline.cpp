@@ -63,10 +63,10 @@ Metre::Metre(int division, std::vector<TimeSignature> signatures) : division_(di
       const double bar = beat_ticks(division_, prev.signature) * prev.signature.numerator;
       const double whole_bars = std::floor((s.tick - prev.signature.tick) / bar + 1e-9);
       const double late = static_cast<double>(s.tick - prev.signature.tick) - whole_bars * bar;
-      // abc2midi's karaoke files and many sequencers put the signature a tick or a few after
-      // the bar line it belongs to: less than a 32nd note late, it stands on that line, else
-      // it starts a new bar where it is. Taken as a bar of its own, those few ticks would
-      // count every later bar one too high.
+      // abc2midi writes a karaoke file's signature a tick after the bar line it belongs to:
+      // a signature less than a 32nd note late stands on that line, a later one starts a new
+      // bar where it is. Taken as a bar of their own, those few ticks would count every
+      // later bar one too high.
       if (late > 0 && late < division_ / 8.0) {
         s.tick = prev.signature.tick + static_cast<std::uint64_t>(std::llround(whole_bars * bar));
         first_bar = prev.first_bar + static_cast<std::uint64_t>(whole_bars);
