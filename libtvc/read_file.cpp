@@ -42,7 +42,17 @@ void make_room(std::vector<std::uint8_t>& bytes, std::size_t wanted, std::size_t
 std::vector<std::uint8_t> read_all(const std::string& path, const OpenInput& input, std::size_t limit) {
   const std::size_t most = limit + 1;  // one byte past the limit tells that there is more
   std::vector<std::uint8_t> bytes;
-  if (input.info().kind == os::Kind::Regular) bytes.reserve(std::min<std::uint64_t>(input.info().size + 1, most));
+  if (input.info().kind == os::Kind::Regular) {
+    bytes.reserve(std::min<std::uint64_t>(input.info().size + 1, most));
+  } else {
+    // A pipe or a device gives no size: room for the limit at once, which costs memory
+    // only as it fills, spares the copies of a growing buffer (they would hold twice the
+    // limit by the end), and is grown as it comes where the system will not give that much.
+    try {
+      bytes.reserve(most);
+    } catch (const std::bad_alloc&) {
+    }
+  }
   for (;;) {
     const std::size_t held = bytes.size();
     const std::size_t block = std::min(std::max(kFirstBlock, held), most - held);

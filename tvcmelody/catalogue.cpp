@@ -7,6 +7,7 @@
 #include "instruments.h"
 #include "melody.h"
 #include "role.h"
+#include "text.h"
 #include "timeline.h"
 
 namespace tvcmelody {
@@ -90,7 +91,13 @@ void print_default_choice(const Smf& smf, const std::vector<Part>& parts, const 
 
 void print_catalogue(const std::string& path, const Smf& smf, const std::vector<Part>& parts, std::ostream& out) {
   out << path << ": format " << smf.format << ", " << smf.tracks.size()
-      << (smf.tracks.size() == 1 ? " track, " : " tracks, ") << smf.division << " ticks per quarter note\n\n";
+      << (smf.tracks.size() == 1 ? " track, " : " tracks, ");
+  // In SMPTE time the quarter note is the tool's own, for counting bars: the file has none.
+  if (smf.ticks_per_second > 0)
+    out << "SMPTE time of " << tvc::trimmed_number(smf.ticks_per_second) << " ticks a second (bars counted at "
+        << smf.division << " ticks a quarter note)\n\n";
+  else
+    out << smf.division << " ticks per quarter note\n\n";
   const std::vector<Role> roles = part_roles(smf, parts);
   print_parts(smf, parts, roles, out);
   if (smf.format == 2) {

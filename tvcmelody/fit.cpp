@@ -161,7 +161,8 @@ Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed
   if (total_units > kMaxGroups * static_cast<double>(tvc::pair_units(kMaxNoteI)))
     throw std::runtime_error(
         "the melody lasts " + std::to_string(static_cast<long long>(total_units * tvc::kUnitSeconds / 3600)) +
-        " hours on the TVC: more than midi2tvc's " + std::to_string(kMaxGroups) + " note groups can hold");
+        " hours on the TVC: more than midi2tvc's " + std::to_string(kMaxGroups) +
+        " note groups can hold; take a part of it with --bars");
 
   Fitter fitter(fit, changes);
   for (std::size_t k = 0; k < tones.size(); ++k) {

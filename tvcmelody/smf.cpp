@@ -357,12 +357,13 @@ void check_track_count(const Header& h, std::size_t end, Smf& smf) {
   if (found == 0)
     throw h.tracks == 0 ? SmfError(h.tracks_at, "expected at least one track, found 0")
                         : SmfError(end, "expected track chunk 1 (\"MTrk\"), but the file ends here");
-  if (h.format == 0 && found > 1)
-    throw SmfError(h.tracks_at, "expected one track in a format 0 file, found " + std::to_string(found));
   if (found != static_cast<std::size_t>(h.tracks))
     smf.warnings.push_back({h.tracks_at, "the header gives " + std::to_string(h.tracks) +
                                              (h.tracks == 1 ? " track" : " tracks") + ", but the file holds " +
                                              std::to_string(found) + ": every track chunk it holds is read"});
+  else if (h.format == 0 && found > 1)  // players play them together, as the tracks of format 1
+    smf.warnings.push_back({h.tracks_at, "a format 0 file has one track, but this one has " + std::to_string(found) +
+                                             ": they are read together, as in format 1"});
 }
 
 // The ticks of a quarter note at the file's first tempo, for counting bars in SMPTE time.

@@ -7,9 +7,10 @@
 // read past too, each with a warning naming its byte offset: a file inside a RIFF
 // "RMID" file or behind a 128-byte MacBinary header, a track without its end-of-track
 // event (ended at its chunk's end, before an event cut off there), a header whose
-// track count is not the file's, a last chunk that runs past the end of the file, and
-// bytes after the last chunk. Anything else that does not fit the format stops it with
-// an SmfError naming the byte offset and what was expected there.
+// track count is not the file's, a format 0 file of more than one track, a last chunk
+// that runs past the end of the file, and bytes after the last chunk. Anything else
+// that does not fit the format stops it with an SmfError naming the byte offset and
+// what was expected there.
 #pragma once
 
 #include <cstddef>

@@ -56,17 +56,28 @@ double TempoMap::seconds(std::uint64_t tick) const {
 
 Metre::Metre(int division, std::vector<TimeSignature> signatures) : division_(division) {
   if (signatures.empty() || signatures.front().tick != 0) signatures.insert(signatures.begin(), {0, 4, 4});
-  signatures_ = std::move(signatures);
-  for (const TimeSignature& s : signatures_) {
+  for (TimeSignature s : signatures) {
     std::uint64_t first_bar = 0;
     if (!spans_.empty()) {
       const Span& prev = spans_.back();
       const double bar = beat_ticks(division_, prev.signature) * prev.signature.numerator;
-      // A signature in the middle of a bar starts a new bar there.
-      first_bar = prev.first_bar + static_cast<std::uint64_t>(std::ceil((s.tick - prev.signature.tick) / bar));
+      const double whole_bars = std::floor((s.tick - prev.signature.tick) / bar + 1e-9);
+      const double late = static_cast<double>(s.tick - prev.signature.tick) - whole_bars * bar;
+      // abc2midi writes a karaoke file's signature a tick after the bar line it belongs to:
+      // a signature less than a 32nd note late stands on that line, a later one starts a new
+      // bar where it is. Taken as a bar of their own, those few ticks would count every
+      // later bar one too high.
+      if (late > 0 && late < division_ / 8.0) {
+        s.tick = prev.signature.tick + static_cast<std::uint64_t>(std::llround(whole_bars * bar));
+        first_bar = prev.first_bar + static_cast<std::uint64_t>(whole_bars);
+      } else {
+        first_bar = prev.first_bar + static_cast<std::uint64_t>(std::ceil((s.tick - prev.signature.tick) / bar));
+      }
+      if (s.tick == prev.signature.tick) spans_.pop_back();
     }
     spans_.push_back({s, first_bar});
   }
+  for (const Span& span : spans_) signatures_.push_back(span.signature);
 }
 
 const Metre::Span& Metre::span_at(std::uint64_t tick) const {

@@ -138,7 +138,12 @@ TEST(ReadFileMemory, BoundedByTheLimit) {
 #endif
   EXPECT_EQ(read_with_memory(96 << 20, "/dev/zero", 32 << 20),
             "/dev/zero: cannot read: it is larger than the limit of 32 MiB");
+  // Not twice the limit, as a buffer that grows by doubling would hold at its last step.
+  EXPECT_EQ(read_with_memory(40 << 20, "/dev/zero", 32 << 20),
+            "/dev/zero: cannot read: it is larger than the limit of 32 MiB");
   EXPECT_EQ(read_with_memory(16 << 20, "/dev/zero", std::size_t{1} << 30), "/dev/zero: cannot read: out of memory");
+  // A short input from a device still reads where the room for the whole limit is not there.
+  EXPECT_EQ(read_with_memory(16 << 20, "/dev/null", std::size_t{1} << 30), "");
 }
 
 TEST(ReadListing, HasItsLimit) {

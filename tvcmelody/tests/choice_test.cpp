@@ -13,6 +13,7 @@
 #include "role_names.h"
 #include "smf.h"
 #include "support.h"
+#include "timeline.h"
 
 namespace tvcmelody::test {
 namespace {
@@ -115,6 +116,24 @@ INSTANTIATE_TEST_SUITE_P(
         Song{"AbcLowAirWithChords", kAir, nullptr, 0, 2, 1, "one note at a time"},
         Song{"AbcWordsUnderADescant", kSong, nullptr, 0, 2, 1, "follows the lyrics"}),
     [](const testing::TestParamInfo<Song>& info) { return info.param.name; });
+
+// abc2midi writes a tune with words as a karaoke file, its time signature and every
+// note a tick late: the tune still starts in bar 1, and each bar where the score has it.
+TEST(BarsOfAnAbcTune, WithWordsCountFromTheFirstBar) {
+  ASSERT_NE(std::string(kAbc2midi), "") << "abc2midi is missing: apt-get install abcmidi";
+  TempDir dir;
+  write_file(dir.file("song.abc"), std::string(kSong));
+  run_ok(helper(kAbc2midi), {"song.abc", "-o", "song.mid", "-silent"}, dir.path());
+  const Smf smf = read_smf(dir.file("song.mid"));
+  const Metre metre(smf.division, time_signatures(smf, 1));
+  std::vector<std::uint64_t> onsets;
+  for (const ChannelEvent& e : smf.tracks[1].channel_events)
+    if (e.is_note_on() && e.channel == 0) onsets.push_back(e.tick);
+  ASSERT_EQ(onsets.size(), 30u);
+  EXPECT_EQ(metre.at(onsets.front()), "bar 1 beat 1");
+  EXPECT_EQ(metre.bar_at(onsets[5]), 2u);   // G2 AB c2 B2 | A2 ...
+  EXPECT_EQ(metre.bar_at(onsets[29]), 8u);  // ... G6 z2 |]
+}
 
 // A tune of quarter notes whose first note never ends, over a bass line: the note
 // held to the end does not make chords of the tune.

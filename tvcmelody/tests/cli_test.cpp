@@ -293,6 +293,25 @@ TEST(Cli, ForecastOfAMelodyOfMoreGroupsThanMidi2tvcLists) {
       << r.out;
 }
 
+// A damaged file's last note without its note-off, held to an end of track days away:
+// the melody is too long for any listing, and --bars takes the part that plays.
+TEST(Cli, MelodyHeldPastWhatAnyListingHoldsPointsToBars) {
+  TempDir dir;
+  TrackWriter t;
+  t.note_on(0, 0, 60, 90).note_off(96, 0, 60).note_on(0, 0, 62, 90);
+  write_file(dir.file("hung.mid"), tvc::midi::smf(0, 96, {t.end_of_track(0x0FFFFFFF)}));
+  const ProgramRun whole = tvcmelody(dir, {"hung.mid", "melody.mid"});
+  EXPECT_EQ(whole.exit_status, 1);
+  EXPECT_EQ(whole.err,
+            "warning: 1 note has no note-off; ended with the track\n"
+            "tvcmelody: the melody lasts 388 hours on the TVC: more than midi2tvc's 65535 note groups can hold; "
+            "take a part of it with --bars\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("melody.mid")));
+  const ProgramRun part = tvcmelody(dir, {"--bars", "1-1", "hung.mid", "melody.mid"});
+  EXPECT_EQ(part.exit_status, 0) << part.err;
+  EXPECT_NE(part.out.find("bars: 1 to 1, 2 notes\n"), std::string::npos) << part.out;
+}
+
 TEST(Cli, BarsTakeASectionCountedAsTheChangeLogCountsThem) {
   TempDir dir;
   write_file(dir.file("song.mid"), song());
@@ -379,6 +398,12 @@ TEST(Cli, SmpteFileConvertsAtItsTime) {
   EXPECT_NE(a.out.find("time: 0:03.75 in the source, 0:03.76 on the TVC\n"), std::string::npos) << a.out;
   EXPECT_EQ(read_file(dir.file("melody.mid")), b_melody);
   EXPECT_EQ(a.out, b.out);
+  const ProgramRun listed = tvcmelody(dir, {"--list", "smpte.mid"});
+  EXPECT_EQ(listed.out.rfind("smpte.mid: format 0, 1 track, SMPTE time of 1000 ticks a second (bars counted at 1000 "
+                             "ticks a quarter note)\n",
+                             0),
+            0u)
+      << listed.out;
 }
 
 TEST(Cli, HelpPrintsTheUsage) {

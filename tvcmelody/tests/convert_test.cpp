@@ -278,6 +278,13 @@ TEST(MetreTest, BarsAndBeatsAcrossTimeSignatures) {
   EXPECT_EQ(Metre(kDiv, {}).at(1920 + 480 * 3), "bar 2 beat 4");  // 4/4 without a time signature
   // A signature in the middle of a bar starts a new bar.
   EXPECT_EQ(Metre(kDiv, {{960, 2, 4}}).at(960), "bar 2 beat 1");
+  // One a few ticks after a bar line stands on it (abc2midi writes a karaoke file's a tick
+  // late); from a 32nd note on, it starts a bar of its own.
+  EXPECT_EQ(Metre(kDiv, {{1, 3, 4}}).at(1440), "bar 2 beat 1");
+  EXPECT_EQ(Metre(kDiv, {{1, 3, 4}}).bar_at(1), 1u);
+  EXPECT_EQ(Metre(kDiv, {{1, 3, 4}}).signatures().front().tick, 0u);
+  EXPECT_EQ(Metre(kDiv, {{0, 3, 4}, {2880 + 59, 6, 8}}).at(2880 + 1440), "bar 4 beat 1");
+  EXPECT_EQ(Metre(kDiv, {{0, 3, 4}, {2880 + 60, 6, 8}}).at(2880 + 60), "bar 4 beat 1");
 }
 
 // --bars counts as the change log does: each bar starts where at() says "beat 1".
