@@ -2,16 +2,18 @@
 // compiled, never both, and nothing above this header knows which.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tvc::os {
+
 // Files
 //
 // Names are UTF-8 on every system. Every call that can fail returns 0 when it is done,
 // else an error code for error_text(): an errno value, which the Windows back end also
 // gives where one means the same as its own number.
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
-namespace tvc::os {
 
 using File = std::intptr_t;  // a descriptor or a HANDLE
 
@@ -66,14 +68,7 @@ int remove(const char* path);
 // counts; `cleanup` must be safe to call from a signal handler.
 void on_interrupt(void (*cleanup)());
 
-}  // namespace tvc::os
-
 // Arguments and console
-
-#include <string>
-#include <vector>
-
-namespace tvc::os {
 
 // Once, first: a console shows what the program prints as UTF-8.
 void start_console();
