@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -234,13 +235,7 @@ void on_interrupt(void (*cleanup)()) {
   }
 }
 
-}  // namespace tvc::os
-
 // Arguments and console
-
-#include <cstdio>
-
-namespace tvc::os {
 
 void start_console() {}  // terminals take UTF-8 as the program writes it
 

@@ -8,9 +8,12 @@
 // means the same (so that the messages read as on POSIX) and negative numbers otherwise.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "os.h"
@@ -266,16 +269,7 @@ void on_interrupt(void (*cleanup)()) {
   SetConsoleCtrlHandler(on_console_interrupt, TRUE);
 }
 
-}  // namespace tvc::os
-
 // Arguments and console
-
-#include <shellapi.h>
-
-#include <cstdio>
-#include <cwchar>
-
-namespace tvc::os {
 
 namespace {
 
