@@ -70,10 +70,9 @@ g4 e4 | f4 g4 | a4 f4 | d8 | g4 e4 | f4 g4 | a4 d'4 | b8 |]
 constexpr const char* kHymn = R"(X:4
 T:Half Note Hymn
 M:4/4
-L:1/8
-Q:1/4=120
+L:1/2
 K:G
-"G"G4 B4|"C"c4 e4|"G"d4 B4|"D7"A8|"G"G4 B4|"C"c4 e4|"D7"d4 A4|"G"G8|]
+"G"G B|"C"c e|"G"d B|"D7"A2|"G"G B|"C"c e|"D7"d A|"G"G2|]
 w: Praise the morn-ing, light a-bove, praise the day and all we love
 )";
 
