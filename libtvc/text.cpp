@@ -4,6 +4,68 @@
 
 namespace tvc {
 
+namespace {
+
+// U+00C0 to U+00FF and U+0100 to U+017F without their accents; ' ' for the signs and for
+// the letters written as two.
+constexpr std::string_view kLatin1 = "AAAAAA CEEEEIIIIDNOOOOO OUUUUY  aaaaaa ceeeeiiiidnooooo ouuuuy y";
+constexpr std::string_view kLatinExtendedA =
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi  JjKkkLlLlLlLlLlNnNnNnnNnOoOoOo  RrRrRrSsSsSsSsTtTtTt"
+    "UuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(kLatin1.size() == 64 && kLatinExtendedA.size() == 128, "one letter for each code point");
+
+struct TwoLetters {
+  long code;
+  std::string_view letters;
+};
+constexpr TwoLetters kTwoLetters[] = {{0xC6, "AE"}, {0xDE, "TH"}, {0xDF, "ss"}, {0xE6, "ae"},  {0xFE, "th"},
+                                      {0x132, "IJ"}, {0x133, "ij"}, {0x152, "OE"}, {0x153, "oe"}, {0x1E9E, "SS"}};
+
+// The code point of the UTF-8 sequence at text[i], or -1 when it is not one.
+long utf8_at(std::string_view text, std::size_t i, std::size_t& length) {
+  const auto b = static_cast<unsigned char>(text[i]);
+  length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+  if (b >= 0xF5 || length == 0 || i + length > text.size()) return -1;
+  long code = b & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return -1;
+    code = code << 6 | (next & 0x3F);
+  }
+  return code;
+}
+
+// The plain letters of a code point, "" when it has none.
+std::string_view plain_letters(long code) {
+  for (const TwoLetters& two : kTwoLetters) {
+    if (two.code == code) return two.letters;
+  }
+  std::string_view letter;
+  if (code >= 0xC0 && code <= 0xFF) letter = kLatin1.substr(static_cast<std::size_t>(code - 0xC0), 1);
+  if (code >= 0x100 && code <= 0x17F) letter = kLatinExtendedA.substr(static_cast<std::size_t>(code - 0x100), 1);
+  return letter == " " ? std::string_view() : letter;
+}
+
+}  // namespace
+
+std::string plain_ascii(std::string_view text, std::string_view unknown) {
+  std::string plain;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 1;
+    long code = static_cast<unsigned char>(text[i]);
+    if (code >= 0x80) code = utf8_at(text, i, length);
+    if (code < 0) code = static_cast<unsigned char>(text[i]), length = 1;  // not UTF-8: Latin-1
+    if (code >= 0x20 && code <= 0x7E) {
+      plain.push_back(static_cast<char>(code));
+    } else {
+      const std::string_view letters = plain_letters(code);
+      plain += letters.empty() ? unknown : letters;
+    }
+    i += length;
+  }
+  return plain;
+}
+
 std::string note_name(int key) {
   static const char* const names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
   const int octave = (key >= 0 ? key / 12 : (key - 11) / 12);

@@ -5,6 +5,7 @@
 
 #include "cas.h"
 #include "little_endian.h"
+#include "text.h"
 
 namespace tvccas {
 
@@ -94,8 +95,10 @@ bool is_tape_name(std::string_view name) {
 }
 
 std::string default_tape_name(const std::string& output_path) {
+  // The name is UTF-8 on every system, so it goes into std::filesystem as such.
+  const std::u8string stem = std::filesystem::path(std::u8string(output_path.begin(), output_path.end())).stem().u8string();
   std::string name;
-  for (char c : std::filesystem::path(output_path).stem().string()) {
+  for (char c : tvc::plain_ascii(std::string_view(reinterpret_cast<const char*>(stem.data()), stem.size()), "")) {
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (is_tape_character(upper) && name.size() < kMaxTapeName) name += upper;
   }

@@ -40,7 +40,8 @@ TapeBlocks tape_blocks(const Bytes& program, std::string_view name, bool autorun
 // characters, no double quote.
 bool is_tape_name(std::string_view name);
 // The output file's name without its extension, upper case, cut to 16 characters of
-// those is_tape_name allows.
+// those is_tape_name allows, accented letters as their plain ones ("Árvíztűrő" ->
+// "ARVIZTURO", "ß" -> "SS").
 std::string default_tape_name(const std::string& output_path);
 
 inline constexpr unsigned kTapeSampleRate = 44100;

@@ -52,10 +52,15 @@ std::string octaves_text(int octaves) {
 Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, const TempoMap& tempo,
                 std::vector<Change>& changes) {
   const std::uint64_t window = static_cast<std::uint64_t>(division / 32);
+  // A roll or a strum is over well within a 32nd note; onsets a 128th apart for longer
+  // are a run, however long, not one chord.
+  const std::uint64_t longest_chord = static_cast<std::uint64_t>(division / 8);
   Voice voice;
   for (std::size_t first = 0; first < notes.size();) {
     std::size_t last = first + 1;
-    while (last < notes.size() && notes[last].start - notes[last - 1].start <= window) ++last;
+    while (last < notes.size() && notes[last].start - notes[last - 1].start <= window &&
+           notes[last].start - notes[first].start <= longest_chord)
+      ++last;
     const std::size_t winner = chord_winner(notes, first, last, rule);
     if (last - first > 1) {
       report_chord(notes, first, last, winner, changes);

@@ -36,8 +36,9 @@ struct Voice {
   int overlaps_trimmed = 0;  // legato overlaps shorter than a unit, counted only
 };
 
-// Notes whose onsets follow each other within a 128th note form one chord; the rule
-// picks the note that stays, and the chord's tone starts at its first onset. A tone
+// Notes whose onsets follow each other within a 128th note, all within a 32nd note of
+// the first, form one chord; the rule picks the note that stays, and the chord's tone
+// starts at its first onset. A tone
 // that still sounds when the next begins is cut there.
 Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, const TempoMap& tempo,
                 std::vector<Change>& changes);

@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <queue>
 
 #include "role_names.h"
@@ -189,11 +190,18 @@ double register_rank(std::size_t self, const std::vector<Shape>& shapes, const s
 // events of the tracks that hold many (karaoke files keep their words so, in a words
 // track or in the tune's own, as abc2midi does; their "@" lines are the file's title
 // and credits).
-std::vector<std::uint64_t> syllable_ticks(const Smf& smf) {
+struct Syllables {
+  std::vector<std::uint64_t> ticks;
+  std::optional<std::size_t> track;  // the one track that holds them all
+};
+
+Syllables syllables_of(const Smf& smf) {
   std::vector<std::uint64_t> lyrics, words;
-  for (const Track& track : smf.tracks) {
+  std::vector<std::size_t> lyric_tracks, word_tracks;
+  for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
     std::vector<std::uint64_t> texts;
-    for (const MetaEvent& m : track.meta_events) {
+    const std::size_t lyrics_before = lyrics.size();
+    for (const MetaEvent& m : smf.tracks[t].meta_events) {
       const bool blank = std::all_of(m.data.begin(), m.data.end(), [](std::uint8_t c) {
         return c <= ' ' || c == '/' || c == '\\' || c == '-';
       });
@@ -201,11 +209,18 @@ std::vector<std::uint64_t> syllable_ticks(const Smf& smf) {
       if (m.type == kMetaLyric) lyrics.push_back(m.tick);
       if (m.type == kMetaText && m.data.front() != '@' && m.data.front() != '%') texts.push_back(m.tick);
     }
-    if (texts.size() >= kEnoughOnsets) words.insert(words.end(), texts.begin(), texts.end());
+    if (lyrics.size() > lyrics_before) lyric_tracks.push_back(t);
+    if (texts.size() >= kEnoughOnsets) {
+      words.insert(words.end(), texts.begin(), texts.end());
+      word_tracks.push_back(t);
+    }
   }
-  std::vector<std::uint64_t>& found = lyrics.size() >= kEnoughOnsets ? lyrics : words;
-  std::sort(found.begin(), found.end());
-  return std::move(found);
+  const bool from_lyrics = lyrics.size() >= kEnoughOnsets;
+  Syllables found{std::move(from_lyrics ? lyrics : words), {}};
+  const std::vector<std::size_t>& tracks = from_lyrics ? lyric_tracks : word_tracks;
+  if (tracks.size() == 1) found.track = tracks.front();
+  std::sort(found.ticks.begin(), found.ticks.end());
+  return found;
 }
 
 bool near_one_of(std::uint64_t tick, const std::vector<std::uint64_t>& sorted, std::uint64_t window) {
@@ -266,11 +281,13 @@ std::string percent(double share) { return std::to_string(static_cast<int>(std::
 class Scorer {
  public:
   Scorer(const Smf& smf, const std::vector<Part>& parts)
-      : smf_(smf), parts_(parts), span_(song_span(parts, smf.division)), syllables_(syllable_ticks(smf)) {
+      : smf_(smf), parts_(parts), span_(song_span(parts, smf.division)) {
+    const Syllables syllables = syllables_of(smf);
     for (const Part& p : parts) {
       shapes_.push_back(shape_of(p, span_, smf.division));
-      lyrics_.push_back(p.channel == kDrumChannel ? 0 : follows_lyrics(shapes_.back(), syllables_, smf.division));
+      lyrics_.push_back(p.channel == kDrumChannel ? 0 : follows_lyrics(shapes_.back(), syllables.ticks, smf.division));
     }
+    keep_lyrics_of_their_track(syllables);
     best_lyrics_ = lyrics_.empty() ? 0 : *std::max_element(lyrics_.begin(), lyrics_.end());
     for (std::size_t k = 0; k < parts.size(); ++k)
       if (parts[k].channel != kDrumChannel) most_onsets_ = std::max(most_onsets_, shapes_[k].onsets);
@@ -291,6 +308,20 @@ class Scorer {
   }
 
  private:
+  // Words written into a track of notes are that track's tune's when it follows them:
+  // another track's part that meets them as well (a bass under a tune of half notes)
+  // only plays on the same beats.
+  void keep_lyrics_of_their_track(const Syllables& syllables) {
+    if (!syllables.track || lyrics_.empty()) return;
+    const double best = *std::max_element(lyrics_.begin(), lyrics_.end());
+    double own = 0;
+    for (std::size_t k = 0; k < parts_.size(); ++k)
+      if (parts_[k].track == *syllables.track) own = std::max(own, lyrics_[k]);
+    if (own < 0.5 || best - own > kLyricsMargin / 2) return;
+    for (std::size_t k = 0; k < parts_.size(); ++k)
+      if (parts_[k].track != *syllables.track) lyrics_[k] = 0;
+  }
+
   // The first name that leans decides; a melodic instrument's name only tips. In a
   // file of one track the names are the same for every part and say nothing.
   double name_score(const Names& names) {
@@ -332,7 +363,6 @@ class Scorer {
   const Smf& smf_;
   const std::vector<Part>& parts_;
   Span span_;
-  std::vector<std::uint64_t> syllables_;
   std::vector<Shape> shapes_;
   std::vector<double> lyrics_;  // how well each part follows the syllables
   double best_lyrics_ = 0;

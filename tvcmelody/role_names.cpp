@@ -4,36 +4,11 @@
 #include <array>
 #include <string_view>
 
+#include "text.h"
+
 namespace tvcmelody {
 
 namespace {
-
-// U+00C0 to U+00FF and U+0100 to U+017F without their accents; ' ' for the signs.
-constexpr std::string_view kLatin1 = "AAAAAAACEEEEIIIIDNOOOOO OUUUUYTsaaaaaaaceeeeiiiidnooooo ouuuuyty";
-constexpr std::string_view kLatinExtendedA =
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTt"
-    "UuUuUuUuUuUuWwYyYZzZzZzs";
-static_assert(kLatin1.size() == 64 && kLatinExtendedA.size() == 128, "one letter for each code point");
-
-// The code point of the UTF-8 sequence at bytes[i], or -1 when it is not one.
-long utf8_at(const Bytes& bytes, std::size_t i, std::size_t& length) {
-  const std::uint8_t b = bytes[i];
-  length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-  if (b >= 0xF5 || length == 0 || i + length > bytes.size()) return -1;
-  long code = b & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((bytes[i + k] & 0xC0) != 0x80) return -1;
-    code = code << 6 | (bytes[i + k] & 0x3F);
-  }
-  return code;
-}
-
-char plain_letter(long code) {
-  if (code < 0x80) return static_cast<char>(code);
-  if (code >= 0xC0 && code <= 0xFF) return kLatin1[static_cast<std::size_t>(code - 0xC0)];
-  if (code >= 0x100 && code <= 0x17F) return kLatinExtendedA[static_cast<std::size_t>(code - 0x100)];
-  return ' ';
-}
 
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -92,18 +67,9 @@ bool contains_any(const Bytes& name, const auto& needles) {
                      [&](std::string_view n) { return text.find(n) != std::string_view::npos; });
 }
 
-// Each code point as one ASCII character, unknown ones as unknown.
 std::string folded(const Bytes& name, char unknown) {
-  std::string plain;
-  for (std::size_t i = 0; i < name.size();) {
-    std::size_t length = 1;
-    long code = name[i] < 0x80 ? name[i] : utf8_at(name, i, length);
-    if (code < 0) code = name[i], length = 1;  // not UTF-8: Latin-1
-    const char c = plain_letter(code);
-    plain.push_back(c == ' ' && code != ' ' ? unknown : c < ' ' || c > '~' ? unknown : c);
-    i += length;
-  }
-  return plain;
+  return tvc::plain_ascii(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()),
+                          std::string_view(&unknown, 1));
 }
 
 }  // namespace

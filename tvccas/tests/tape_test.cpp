@@ -111,9 +111,21 @@ TEST(TapeName, DefaultComesFromTheOutputsName) {
       {"dir.x/my song-1.WAV", "MY SONG-1"},
       {"a.b.wav", "A.B"},
       {"say\"hi\".wav", "SAYHI"},
-      {"caf\xc3\xa9 au lait.wav", "CAF AU LAIT"},
+      {"caf\xc3\xa9 au lait.wav", "CAFE AU LAIT"},
       {"a_name_longer_than_16.wav", "A_NAME_LONGER_TH"},
-      {"\xc3\xa9.wav", ""},
+      {"\xc3\xa9.wav", "E"},
+      // Accented letters as their plain ones, in UTF-8 as Linux and Windows both give names.
+      {"\xc3\xa1rv\xc3\xadzt\xc5\xb1r\xc5\x91 t\xc3\xbck\xc3\xb6rf\xc3\xbar\xc3\xb3g\xc3\xa9p.wav",
+       "ARVIZTURO TUKORF"},
+      {"Stra\xc3\x9f" "e.wav", "STRASSE"},
+      {"Gro\xc3\x9f" "e Fuge in B\xc3\xa9.wav", "GROSSE FUGE IN B"},
+      {"Ni\xc3\xb1o \xc3\x87\xc3\xa0 \xc3\x86on \xc5\x93uvre.wav", "NINO CA AEON OEU"},
+      // What has no plain form is left out: a Greek word, an emoji, signs.
+      {"\xce\xbc\xce\xb9 song.wav", " SONG"},
+      {"tune \xf0\x9f\x8e\xb5.wav", "TUNE "},
+      {"2\xc3\x97" "3\xc2\xb0.wav", "23"},
+      // Bytes that are not UTF-8 as Latin-1, as older disks hold names.
+      {"caf\xe9\x80.wav", "CAFE"},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(default_tape_name(path), name) << path;
 }

@@ -65,6 +65,17 @@ V:2
 g4 e4 | f4 g4 | a4 f4 | d8 | g4 e4 | f4 g4 | a4 d'4 | b8 |]
 )";
 
+// A song of half notes with its words over chords: abc2midi's bass falls on every
+// syllable too, on the beats the tune takes, but the words are the tune's.
+constexpr const char* kHymn = R"(X:4
+T:Half Note Hymn
+M:4/4
+L:1/2
+K:G
+"G"G B|"C"c e|"G"d B|"D7"A2|"G"G B|"C"c e|"D7"d A|"G"G2|]
+w: Praise the morn-ing, light a-bove, praise the day and all we love
+)";
+
 struct Song {
   const char* name;
   const char* abc;          // an ABC tune for abc2midi, or nullptr
@@ -95,6 +106,12 @@ TEST_P(MelodyChoice, TakesTheTune) {
   EXPECT_EQ(std::to_string(c.part->track + 1) + "/" + std::to_string(c.part->channel + 1),
             std::to_string(s.track) + "/" + std::to_string(s.channel));
   EXPECT_NE(choice_reason(smf, parts, c).find(s.reason), std::string::npos) << choice_reason(smf, parts, c);
+  // The words are the tune's alone, whatever else plays on their beats.
+  const std::vector<Role> roles = part_roles(smf, parts);
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (&parts[k] == c.part) continue;
+    EXPECT_EQ(roles[k].reason.find("lyrics"), std::string::npos) << "part " << k + 1 << ": " << roles[k].reason;
+  }
   EXPECT_EQ(c.runner_up, nullptr) << "a runner-up close to the tune: " << choice_reason(smf, parts, c);
   // The default is the part the table of --list puts first.
   EXPECT_EQ(&choose_part(smf, parts, {}), c.part);
@@ -114,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         Song{"RiffAboveTheTune", nullptr, "riff", 9, 3, 1, "one note at a time"},
         Song{"AbcReelWithChords", kReel, nullptr, 0, 2, 1, "one note at a time, highest"},
         Song{"AbcLowAirWithChords", kAir, nullptr, 0, 2, 1, "one note at a time"},
-        Song{"AbcWordsUnderADescant", kSong, nullptr, 0, 2, 1, "follows the lyrics"}),
+        Song{"AbcWordsUnderADescant", kSong, nullptr, 0, 2, 1, "follows the lyrics"},
+        Song{"AbcHalfNotesWithWordsOverABass", kHymn, nullptr, 0, 2, 1, "follows the lyrics"}),
     [](const testing::TestParamInfo<Song>& info) { return info.param.name; });
 
 // abc2midi writes a tune with words as a karaoke file, its time signature and every

@@ -60,6 +60,13 @@ TEST_P(OneVoice, KeepsOneNoteAtATime) {
 // C4 E4 G4 sound together; onsets 10 ticks apart, as abc2midi rolls a chord, are one chord.
 const std::vector<Note> kChord = notes_of({{0, 480, 60}, {0, 480, 64}, {0, 480, 67}});
 const std::vector<Note> kRolled = notes_of({{0, 470, 64}, {10, 470, 67}, {20, 470, 60}});
+// A guitar's six strings strummed 10 ticks apart: 50 ticks, within a 32nd note (60).
+const std::vector<Note> kStrummed =
+    notes_of({{0, 470, 40}, {10, 470, 45}, {20, 470, 50}, {30, 470, 55}, {40, 470, 59}, {50, 470, 64}});
+// A run of onsets a 128th note (15 ticks) apart: chords of a 32nd note at most.
+const std::vector<Note> kRunOf128ths =
+    notes_of({{0, 15, 60}, {15, 30, 61}, {30, 45, 62}, {45, 60, 63}, {60, 75, 64}, {75, 90, 65},
+              {90, 105, 66}, {105, 120, 67}, {120, 135, 68}, {135, 150, 69}, {150, 165, 70}, {165, 180, 71}});
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, OneVoice,
@@ -69,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "G4@0-480", 1, 0, 1},
                     VoiceCase{"RolledChordStartsAtItsFirstOnset", kRolled, ChordRule::high, "G4@0-470", 2, 0, 1},
                     VoiceCase{"RolledChordFirst", kRolled, ChordRule::first, "E4@0-470", 2, 0, 1},
+                    VoiceCase{"StrumOfSixStringsIsOneChord", kStrummed, ChordRule::high, "E4@0-470", 5, 0, 1},
+                    VoiceCase{"RunOf128thsIsNotOneChord", kRunOf128ths, ChordRule::high,
+                              "E4@0-75 A4@75-150 B4@150-180", 9, 0, 3},
                     VoiceCase{"HeldNoteCutByTheNext", notes_of({{0, 960, 60}, {480, 960, 62}}), ChordRule::high,
                               "C4@0-480 D4@480-960", 0, 1, 1},
                     // 4 ticks at 120 quarters a minute are about 4 ms: shorter than a TVC unit.
@@ -80,6 +90,18 @@ INSTANTIATE_TEST_SUITE_P(
                               notes_of({{0, 240, 60}, {0, 240, 55}, {240, 480, 59}, {240, 480, 62}}), ChordRule::low,
                               "G3@0-240 B3@240-480", 2, 0, 2}),
     [](const testing::TestParamInfo<VoiceCase>& info) { return info.param.name; });
+
+// However many onsets follow a 128th note apart, each chord's lie within a 32nd note
+// of its first.
+TEST(OneVoiceOfARun, ChordsDoNotChainThroughIt) {
+  std::vector<Note> notes;
+  for (std::uint64_t k = 0; k < 3200; ++k) notes.push_back({k * 15, k * 15 + 15, 60 + static_cast<int>(k % 12), k});
+  std::vector<Change> changes;
+  const Voice v = one_voice(notes, ChordRule::high, kDiv, k120, changes);
+  ASSERT_EQ(v.tones.size(), 640u);
+  for (std::size_t t = 0; t < v.tones.size(); ++t) EXPECT_EQ(v.tones[t].start, t * 75) << "tone " << t;
+  EXPECT_EQ(v.chord_notes_dropped, 3200 - 640);
+}
 
 std::vector<Tone> tones_of(std::initializer_list<int> keys) {
   std::vector<Tone> tones;
