@@ -7,6 +7,7 @@
 #include <new>
 
 #include "os.h"
+#include "utf8_path.h"
 
 namespace tvc::cli {
 
@@ -99,8 +100,6 @@ class WriteWatch : public std::streambuf {
   std::streambuf* target_;
   std::string failure_;
 };
-
-std::filesystem::path utf8_path(std::string_view name) { return std::u8string(name.begin(), name.end()); }
 
 }  // namespace
 

@@ -7,19 +7,11 @@
 #include <random>
 #include <stdexcept>
 
+#include "utf8_path.h"
+
 namespace tvc {
 
 namespace {
-
-// Names are UTF-8 whatever the system's code page, so they cross into std::filesystem as such.
-std::filesystem::path utf8_path(const std::string& name) {
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
-
-std::string utf8_name(const std::filesystem::path& path) {
-  const std::u8string name = path.u8string();
-  return std::string(name.begin(), name.end());
-}
 
 // The temporary file stands in the target's directory, so that the rename stays on one
 // file system and replaces the target in one step; the leading dot keeps it out of sight.

@@ -6,6 +6,7 @@
 #include "cas.h"
 #include "little_endian.h"
 #include "text.h"
+#include "utf8_path.h"
 
 namespace tvccas {
 
@@ -96,7 +97,7 @@ bool is_tape_name(std::string_view name) {
 
 std::string default_tape_name(const std::string& output_path) {
   // The name is UTF-8 on every system, so it goes into std::filesystem as such.
-  const std::u8string stem = std::filesystem::path(std::u8string(output_path.begin(), output_path.end())).stem().u8string();
+  const std::u8string stem = tvc::utf8_path(output_path).stem().u8string();
   std::string name;
   for (char c : tvc::plain_ascii(std::string_view(reinterpret_cast<const char*>(stem.data()), stem.size()), "")) {
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
