@@ -3,18 +3,20 @@
  *
  *   bench_floor FILE LISTINGBYTES < /dev/null
  *
- * It opens FILE and checks it is no directory, skips the 22 header bytes with one-byte
- * reads, then searches for 0x90 with one one-byte read, one size query (fstat) and one
- * position query (lseek) per byte. Behind a 0x90 it walks the note groups with
- * one-byte reads and one end test per group, and writes LISTINGBYTES bytes to
- * tvcsound.txt in 256-byte blocks: the size of the listing midi2tvc wrote for the
- * file. The console lines are one write each, the final wait one read of standard
- * input. Only what the tool's job cannot do without is left. */
+ * It opens FILE, checks it is no directory and takes its shared lock, skips the 22
+ * header bytes with one-byte reads, then searches for 0x90 with one one-byte read, one
+ * size query (fstat) and one position query (lseek) per byte. Behind a 0x90 it walks
+ * the note groups with one-byte reads and one end test per group, and writes
+ * LISTINGBYTES bytes to tvcsound.txt in 256-byte blocks (opened, locked and only then
+ * emptied): the size of the listing midi2tvc wrote for the file. The console lines are
+ * one write each, the final wait one read of standard input. Only what the tool's job
+ * cannot do without is left. */
 #include <fcntl.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,8 +73,10 @@ static void walk_groups(void) {
 static void write_listing(unsigned long bytes) {
   static char block[BLOCK];
   memset(block, '0', sizeof block);
-  int out = open("tvcsound.txt", O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-  if (out < 0) _exit(6);
+  int out = open("tvcsound.txt", O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  struct stat st;
+  if (out < 0 || flock(out, LOCK_EX | LOCK_NB) != 0 || fstat(out, &st) != 0) _exit(6);
+  if (S_ISREG(st.st_mode) && ftruncate(out, 0) != 0) _exit(6);
   while (bytes > 0) {
     size_t n = bytes < BLOCK ? bytes : BLOCK;
     if (write(out, block, n) != (ssize_t)n) _exit(6);
@@ -91,6 +95,7 @@ int main(int argc, char **argv) {
   MIDI = open(argv[1], O_RDONLY | O_NOCTTY | O_CLOEXEC);
   struct stat st;
   if (MIDI < 0 || fstat(MIDI, &st) != 0 || S_ISDIR(st.st_mode)) _exit(2);
+  if (flock(MIDI, LOCK_SH | LOCK_NB) != 0) _exit(5);
   for (int i = 0; i < HEADERLEN; i++) byte();
   say("Looking for track...");
   search();
