@@ -47,15 +47,57 @@ std::string octaves_text(int octaves) {
   return std::string(octaves > 0 ? "up " : "down ") + (n == 1 ? "an octave" : std::to_string(n) + " octaves");
 }
 
+// Whether `over` is the note the rule keeps against `under` when both sound at once.
+bool ranks_above(const Note& over, const Note& under, ChordRule rule) {
+  return rule == ChordRule::high ? over.key > under.key : over.key < under.key;
+}
+
+// A piano's one part holds both hands: under a melody note held by the right hand, the
+// left hand's notes come and go. With the high rule such a note, begun after the held
+// note (later than a chord's notes can) and over before it (within a 128th), is
+// accompaniment and is left out, instead
+// of cutting the melody note; the low rule keeps a held bass note likewise. A lower note
+// that outlasts the higher one (a melody stepping down legato, notes left ringing) is
+// not under it and stays, and a note held for more than two bars of 4/4 (most often one
+// whose note-off was lost) holds nothing under it.
+std::vector<Note> without_notes_under_held_ones(const std::vector<Note>& notes, ChordRule rule, int division,
+                                                std::vector<Change>& changes, int& left_out) {
+  if (rule == ChordRule::first) return notes;
+  const std::uint64_t window = static_cast<std::uint64_t>(division / 32);
+  const std::uint64_t longest_chord = static_cast<std::uint64_t>(division / 8);
+  const std::uint64_t longest_held = static_cast<std::uint64_t>(division) * 8;
+  std::vector<Note> kept;
+  std::vector<std::size_t> sounding;  // indices into notes of those that may still sound
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const Note& n = notes[i];
+    std::erase_if(sounding, [&](std::size_t k) { return notes[k].end <= n.start; });
+    const auto held = std::find_if(sounding.begin(), sounding.end(), [&](std::size_t k) {
+      const Note& m = notes[k];
+      return m.start + longest_chord < n.start && m.end + window >= n.end && m.end - m.start <= longest_held &&
+             ranks_above(m, n, rule);
+    });
+    if (held == sounding.end()) {
+      kept.push_back(n);
+    } else {
+      ++left_out;
+      changes.push_back({n.start, note_name(n.key) + " under the held " + note_name(notes[*held].key) + ": left out"});
+    }
+    sounding.push_back(i);
+  }
+  return kept;
+}
+
 }  // namespace
 
-Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, const TempoMap& tempo,
+Voice one_voice(const std::vector<Note>& all_notes, ChordRule rule, int division, const TempoMap& tempo,
                 std::vector<Change>& changes) {
   const std::uint64_t window = static_cast<std::uint64_t>(division / 32);
   // A roll or a strum is over well within a 32nd note; onsets a 128th apart for longer
   // are a run, however long, not one chord.
   const std::uint64_t longest_chord = static_cast<std::uint64_t>(division / 8);
   Voice voice;
+  const std::vector<Note> notes =
+      without_notes_under_held_ones(all_notes, rule, division, changes, voice.chord_notes_dropped);
   for (std::size_t first = 0; first < notes.size();) {
     std::size_t last = first + 1;
     while (last < notes.size() && notes[last].start - notes[last - 1].start <= window &&

@@ -38,8 +38,9 @@ struct Voice {
 
 // Notes whose onsets follow each other within a 128th note, all within a 32nd note of
 // the first, form one chord; the rule picks the note that stays, and the chord's tone
-// starts at its first onset. A tone
-// that still sounds when the next begins is cut there.
+// starts at its first onset. With the high (low) rule a note that begins and ends under
+// a higher (lower) held note is left out. A tone that still sounds when the next begins
+// is cut there.
 Voice one_voice(const std::vector<Note>& notes, ChordRule rule, int division, const TempoMap& tempo,
                 std::vector<Change>& changes);
 

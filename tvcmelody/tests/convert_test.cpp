@@ -86,6 +86,20 @@ INSTANTIATE_TEST_SUITE_P(
                               "C4@0-480 D4@480-960", 0, 0, 0},
                     VoiceCase{"OnsetsApartAreNotAChord", notes_of({{0, 480, 72}, {40, 480, 60}}), ChordRule::high,
                               "C5@0-40 C4@40-480", 0, 1, 1},
+                    // A piano's both hands in one part: the left hand's arpeggio under the
+                    // right hand's held C5 leaves the melody note whole.
+                    VoiceCase{"NotesUnderAHeldTopNoteLeftOut",
+                              notes_of({{0, 960, 72}, {0, 240, 48}, {240, 480, 55}, {480, 720, 64}, {720, 960, 55}}),
+                              ChordRule::high, "C5@0-960", 4, 0, 4},
+                    VoiceCase{"HeldBassKeptByTheLowRule", notes_of({{0, 960, 48}, {240, 480, 67}}), ChordRule::low,
+                              "C3@0-960", 1, 0, 1},
+                    // A line stepping down while the note before still rings: the lower note
+                    // outlasts it, so it is the melody's next note.
+                    VoiceCase{"LowerNoteThatOutlastsIsKept", notes_of({{0, 960, 76}, {480, 1440, 74}}), ChordRule::high,
+                              "E5@0-480 D5@480-1440", 0, 1, 1},
+                    // A high note whose note-off was lost holds nothing under it.
+                    VoiceCase{"NoteHeldForBarsHoldsNothing", notes_of({{0, 9600, 84}, {480, 960, 74}, {960, 1440, 76}}),
+                              ChordRule::high, "C6@0-480 D5@480-960 E5@960-1440", 0, 1, 1},
                     VoiceCase{"ChordTwiceInARow",
                               notes_of({{0, 240, 60}, {0, 240, 55}, {240, 480, 59}, {240, 480, 62}}), ChordRule::low,
                               "G3@0-240 B3@240-480", 2, 0, 2}),
