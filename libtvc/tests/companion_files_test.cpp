@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "file_support.h"
+#include "fixture.h"
 #include "listing.h"
 #include "midi_write.h"
 #include "run_program.h"
@@ -185,13 +186,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "tvccas: folder: cannot read: it is a directory\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// About an hour of sound, hundreds of megabytes of WAV: the run is stopped long before.
-std::string long_listing() {
-  std::vector<tvc::NoteGroup> groups;
-  for (int i = 0; i < 700; ++i) groups.push_back({60 + i % 12, 1275, 0});
-  return tvc::listing_text(groups);
-}
-
 std::uintmax_t temporary_size(const tvctest::TempDir& dir) {
   const std::vector<std::string> found = tvc::test::temporaries(dir.path());
   std::error_code ignored;
@@ -218,7 +212,7 @@ pid_t start_tvcplay(const tvctest::TempDir& dir, const std::vector<std::string>&
 // stays, and the run ends as SIGTERM ends a program.
 TEST(Interrupted, TvcplayLeavesNoTemporary) {
   const tvctest::TempDir dir;
-  tvctest::write_file(dir.file("tvcsound.txt"), long_listing());
+  tvctest::write_file(dir.file("tvcsound.txt"), tvctest::hour_long_listing());
   tvctest::write_file(dir.file("out.wav"), "old");
   const pid_t pid = start_tvcplay(dir, {"tvcsound.txt", "out.wav"});
   ASSERT_GT(pid, 0);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture.h"
 #include "listing.h"
 #include "midi_write.h"
 #include "run_program.h"
@@ -216,12 +217,6 @@ INSTANTIATE_TEST_SUITE_P(
             .only_on = "win32"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// About an hour of sound, hundreds of megabytes of WAV: the run is stopped long before.
-std::string hour_long_listing() {
-  std::vector<tvc::NoteGroup> groups(700, {60, 1275, 0});
-  return tvc::listing_text(groups);
-}
-
 // Ctrl+C in the window while tvcplay writes a long WAV: the half-written temporary goes,
 // the old WAV stays, and the run ends as Ctrl+C ends a program, with STATUS_CONTROL_C_EXIT
 // (0xC000013A; Wine passes on its low byte). The POSIX counterpart is SIGTERM's, among
@@ -230,7 +225,7 @@ TEST(Interrupted, CtrlCInTheWindowLeavesNoTemporary) {
   tvctest::RunOptions tvcplay = tvctest::program_from_environment("TVCPLAY");
   if (tvctest::platform_of("TVCPLAY") != "win32") GTEST_SKIP() << "only on win32: a console window's Ctrl+C";
   const TempDir dir;
-  tvctest::write_file(dir.file("tvcsound.txt"), hour_long_listing());
+  tvctest::write_file(dir.file("tvcsound.txt"), tvctest::hour_long_listing());
   tvctest::write_file(dir.file("out.wav"), "old");
   tvcplay.launcher.push_back(tvctest::env_or("MIDI2TVC_CALLER", ""));
   tvcplay.directory = dir.path();

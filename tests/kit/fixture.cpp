@@ -71,6 +71,12 @@ std::string player_lines_with(std::size_t index, const std::string& line) {
 
 std::string listing(const std::vector<std::string>& data_lines) { return player_lines() + crlf_lines(data_lines); }
 
+std::string hour_long_listing() {
+  std::vector<tvc::NoteGroup> groups;
+  for (int i = 0; i < 700; ++i) groups.push_back({60 + i % 12, 1275, 0});
+  return tvc::listing_text(groups);
+}
+
 std::string expected_listing(const std::vector<Group>& groups) {
   std::vector<tvc::NoteGroup> listed;
   for (const Group& g : groups) listed.push_back({g.note, g.ticks, g.gap});

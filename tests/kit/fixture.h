@@ -51,5 +51,8 @@ std::string player_lines();
 std::string player_lines_with(std::size_t index, const std::string& line);
 // The player lines, then these data lines, each with CR LF.
 std::string listing(const std::vector<std::string>& data_lines);
+// About an hour of sound, hundreds of megabytes of WAV: for a run interrupted while it
+// writes that.
+std::string hour_long_listing();
 
 }  // namespace tvctest

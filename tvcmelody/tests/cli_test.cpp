@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "little_endian.h"
 #include "midi_write.h"
 #include "support.h"
 
@@ -344,11 +345,11 @@ TEST(Cli, DamagedAndWrappedFilesConvertWithTheirWarnings) {
   const ProgramRun whole = tvcmelody(dir, {"song.mid", "melody.mid"});
   ASSERT_EQ(whole.exit_status, 0);
   const std::string whole_melody = read_file(dir.file("melody.mid"));
-  Bytes rmid{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'};
-  for (int i = 0; i < 4; ++i) rmid.push_back(static_cast<std::uint8_t>(good.size() >> (8 * i)));
+  Bytes rmid{'R', 'I', 'F', 'F'};
+  tvc::put_le32(rmid, static_cast<std::uint32_t>(good.size() + 12));  // "RMID", "data", its length, the file
+  rmid.insert(rmid.end(), {'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'});
+  tvc::put_le32(rmid, static_cast<std::uint32_t>(good.size()));
   rmid.insert(rmid.end(), good.begin(), good.end());
-  rmid[4] = static_cast<std::uint8_t>(rmid.size() - 8);
-  rmid[5] = static_cast<std::uint8_t>((rmid.size() - 8) >> 8);
   Bytes padded = good;
   padded.insert(padded.end(), 200, 0x1A);
   Bytes counted_low = good;

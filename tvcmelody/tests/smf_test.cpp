@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "little_endian.h"
 #include "midi_write.h"
 #include "parts.h"
 #include "timeline.h"
@@ -242,8 +243,9 @@ Bytes appended(Bytes b, const Bytes& tail) {
 }
 
 Bytes le32_bytes(std::size_t v) {
-  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-          static_cast<std::uint8_t>(v >> 24)};
+  Bytes b;
+  tvc::put_le32(b, static_cast<std::uint32_t>(v));
+  return b;
 }
 
 // RIFF, its size, RMID, a "data" chunk holding the file (padded to even), an INFO list.
