@@ -228,13 +228,12 @@ Smf read_song(const std::string& path, std::ostream& err) {
   return smf;
 }
 
-int list(const Options& o, std::ostream& out, std::ostream& err) {
+void list(const Options& o, std::ostream& out, std::ostream& err) {
   const Smf smf = read_song(o.files[0], err);
   print_catalogue(o.files[0], smf, collect_parts(smf), out);
-  return kExitDone;
 }
 
-int convert(const Options& o, std::ostream& out, std::ostream& err) {
+void convert(const Options& o, std::ostream& out, std::ostream& err) {
   const Smf smf = read_song(o.files[0], err);
   const std::vector<Part> parts = collect_parts(smf);
   const Choice choice = choose_melody(smf, parts, part_roles(smf, parts), o.selection);
@@ -261,7 +260,6 @@ int convert(const Options& o, std::ostream& out, std::ostream& err) {
   print_listing_size(r.fit, metre, section ? section->bars.first : 1, out, err);
   tvc::write_whole_file(o.files[1], melody_bytes(r.fit), {o.files[0]});
   out << "wrote " << o.files[1] << "\n";
-  return kExitDone;
 }
 
 }  // namespace
@@ -270,7 +268,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
     const Options options = parse_options(arguments);
     try {
-      options.list ? list(options, out, err) : convert(options, out, err);
+      if (options.list)
+        list(options, out, err);
+      else
+        convert(options, out, err);
     } catch (const SmfError& e) {  // its message tells where in the file, not which file
       throw std::runtime_error(options.files[0] + ": " + e.what());
     }

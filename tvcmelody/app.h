@@ -5,11 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-
 namespace tvcmelody {
-
-using tvc::cli::kExitDone;
 
 // args without the program name. Reports go to out, errors and warnings to err; returns
 // the exit status (tvc::cli's).

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app.h"  // tvcmelody
+#include "cli.h"
 #include "full_stream.h"
 #include "listing.h"
 #include "midi_write.h"
