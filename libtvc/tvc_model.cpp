@@ -25,15 +25,17 @@ std::vector<Segment> pair_segments(int pitch, int duration, PairPlace place) {
     const bool followed = !(place.last && k + 1 == kPlayerStatements.size());
     int units = d == 0 ? 0 : (followed ? d - 1 : d);
     if (place.first && k == 0) units = std::max(0, units - 1);
-    segments.push_back({pitch, s.volume, units});
+    segments.push_back({pitch, s.volume, static_cast<double>(units)});
   }
   return segments;
 }
 
 int pair_units(int duration, PairPlace place) {
-  int total = 0;
+  double total = 0;
   for (const Segment& s : pair_segments(kRestPitch, duration, place)) total += s.units;
-  return total;
+  return static_cast<int>(total);
 }
+
+double pair_start_delay(int previous_duration) { return previous_duration <= 1 ? kReadUnits : 0.0; }
 
 }  // namespace tvc

@@ -48,7 +48,7 @@ inline constexpr std::array<PlayerStatement, 3> kPlayerStatements{{
 struct Segment {
   int pitch;
   int volume;
-  int units;
+  double units;  // whole units, but for the delay of a pair that starts late
 };
 
 // Where a pair stands in the run of the listing's pairs.
@@ -59,16 +59,34 @@ struct PairPlace {
 inline PairPlace place_of(std::size_t index, std::size_t count) { return {index == 0, index + 1 == count}; }
 
 // What one DATA pair (G, I) sounds like. With the queued "SOUND;" form a statement
-// that another follows sounds DURATION - 1 units, the last statement of the whole
-// listing its whole DURATION, and DURATION 0 silences at once. So a pair with I >= 3
-// is 1 unit at volume 4, 1 at volume 6 and I - 1 at volume 8; a pair never takes
-// less than 2 units.
+// waits until the one playing has at most one unit left: a statement that another
+// follows sounds DURATION - 1 units, the last statement of the whole listing its whole
+// DURATION, and DURATION 0 silences at once. So a pair with I >= 3 is 1 unit at volume
+// 4, 1 at volume 6 and I - 1 at volume 8, I + 1 units in all; a pair of I = 0, 1 or 2
+// still takes its two statements of DURATION 2 and the interpreter's time to read the
+// next pair, so no pair takes less than 2 units: after the first, a pair lasts
+// max(I + 1, 2) units, notes and rests alike. Measured on BASIC 1.2 (an emulated TVC
+// 64k, every pair's start read from the sound ports): twenty pairs of I = 0 in a row
+// take 40.5 units, twenty of I = 1 as many, twenty of I = 2 take 60.0.
 // The first pair is the exception: nothing plays before it, so its first SOUND starts
 // at once, between two video interrupts, and its first unit ends at the next
 // interrupt. Measured on BASIC 1.2, a first pair of I = 4 takes 4.16 units: the
 // fraction is left out, and the first statement of the run counts one unit less.
+// These are whole units, counted from interrupt to interrupt; pair_start_delay says
+// how far after its interrupt a pair's sound begins.
 std::vector<Segment> pair_segments(int pitch, int duration, PairPlace place);
 // The time a pair takes, in units: the sum of its segments.
 int pair_units(int duration, PairPlace place = {});
+
+// After a pair of I = 0 or 1 nothing is left playing that the next pair could wait
+// for: its first SOUND starts as soon as the interpreter has read the pair, this long
+// after the interrupt its whole units count from. Measured on BASIC 1.2: after a long
+// pair, a pair of I = 0 or 1 lasts 2.53 units and the pair after it 0.53 units less;
+// in a run of such pairs each starts as late, so the delay never adds up. A pair after
+// one of I >= 2 starts on its interrupt.
+inline constexpr double kReadUnits = 0.53;
+// How late a pair's sound begins against its place in whole units: kReadUnits after a
+// pair of I = 0 or 1, nothing after a longer one or for the first pair.
+double pair_start_delay(int previous_duration);
 
 }  // namespace tvc

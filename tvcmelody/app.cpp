@@ -151,7 +151,7 @@ struct Outcome {
 };
 
 // One voice, the range, the timing: every lossy change goes into changes.
-Outcome convert_part(const Part& part, const Options& o, int division, const TempoMap& tempo,
+Outcome convert_part(const Part& part, const Options& o, int division, const TempoMap& tempo, const Metre& metre,
                      std::vector<Change>& changes) {
   Outcome r;
   r.part = &part;
@@ -159,7 +159,7 @@ Outcome convert_part(const Part& part, const Options& o, int division, const Tem
   r.transpose_chosen = !o.transpose;
   r.transpose = o.transpose ? *o.transpose : best_octave_shift(r.voice.tones);
   r.folded = fit_range(r.voice.tones, r.transpose, changes);
-  r.fit = fit_time(r.voice.tones, tempo, o.speed, changes);
+  r.fit = fit_time(r.voice.tones, tempo, metre, o.speed, changes);
   return r;
 }
 
@@ -183,9 +183,9 @@ void print_summary(const Outcome& r, const Options& o, std::ostream& out) {
   out << "rests: " << f.gap_rests << " after a note, " << plural(f.rest_groups, "rest group", "rest groups")
       << " for the long ones\n";
   out << "changes: " << r.voice.chord_notes_dropped << " chord notes dropped, " << r.voice.notes_cut << " notes cut, "
-      << r.folded << " folded, " << f.notes_split << " split, " << f.zero_durations << " rounded to DURATION 0; "
-      << r.voice.overlaps_trimmed << " overlaps and " << f.short_rests_joined
-      << " rests shorter than a TVC unit left out\n";
+      << r.folded << " folded, " << f.notes_split << " split, " << f.zero_durations << " rounded to DURATION 0, "
+      << f.run_notes_dropped << " notes of fast runs left out; " << r.voice.overlaps_trimmed << " overlaps and "
+      << f.short_rests_joined << " rests too short for the TVC left out\n";
   out << "transposition: " << signed_text(r.transpose) << " semitones"
       << (r.transpose_chosen ? " (the octaves that put the most notes into the TVC's range)" : " (--transpose)")
       << "\n";
@@ -252,7 +252,7 @@ void convert(const Options& o, std::ostream& out, std::ostream& err) {
   }
   const Part& part = section ? section->part : chosen;
   std::vector<Change> changes;
-  Outcome r = convert_part(part, o, smf.division, tempo, changes);
+  Outcome r = convert_part(part, o, smf.division, tempo, metre, changes);
   // The silence left out is that from the first bar taken, not from the song's start.
   if (section) r.fit.leading_seconds -= tempo.seconds(metre.bar_start(section->bars.first)) * 100 / o.speed;
   print_changes(std::move(changes), metre, out);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr int kMaxNoteI = kMaxDurationTicks / 5;
 constexpr int kMaxGapI = kMaxGapTicks / 5;
+// How late a note of a fast run may start and still stand on its place: with the half
+// unit of rounding every note has, it stays within a unit of the source.
+constexpr double kRunLateness = 0.5;
 
 // The first pair lasts I units on the TVC, every later one I + 1: the file's note
 // lasts 5 I ticks for the first, 5 I + 4 for the others.
@@ -27,21 +31,47 @@ std::string seconds_text(double s) {
   return text;
 }
 
-// The running total of the pairs' units, and the choice of each pair's I against it.
-class PairClock {
+// tvc::pair_units of every I, looked up: it is asked for every I of every pair.
+class PairUnits {
  public:
-  PairClock() {
+  PairUnits() {
     for (int first = 0; first < 2; ++first)
       for (int last = 0; last < 2; ++last)
-        for (int i = 0; i <= kMaxNoteI; ++i) units_of_[first][last][i] = tvc::pair_units(i, {first == 1, last == 1});
+        for (int i = 0; i <= kMaxNoteI; ++i) units_[first][last][i] = tvc::pair_units(i, {first == 1, last == 1});
   }
+  int of(int i, bool first, bool last) const {
+    return units_[first ? 1 : 0][last ? 1 : 0][static_cast<std::size_t>(i)];
+  }
+
+ private:
+  std::array<std::array<std::array<int, kMaxNoteI + 1>, 2>, 2> units_{};
+};
+
+const PairUnits& pair_units_table() {
+  static const PairUnits table;
+  return table;
+}
+
+// After the first: what any pair takes at the least (tvc::pair_units of I = 0).
+int shortest_pair() { return tvc::pair_units(0); }
+// A rest pair after a note: the note's pair and the rest's own at their shortest, the
+// rest's sound begun late after a short note (tvc::pair_start_delay).
+double shortest_note_and_rest() { return 2 * shortest_pair() + tvc::pair_start_delay(0); }
+
+// The running total of the pairs' units, and the choice of each pair's I against it.
+// Times are where a pair's sound begins: its whole units from the start, and the delay
+// after a pair of I = 0 or 1 (tvc::pair_start_delay).
+class PairClock {
+ public:
   int units() const { return units_; }
+  // Where the next pair's sound begins.
+  double now() const { return units_ + delay_; }
   // The next pair is the first the player plays: it starts between two interrupts.
   bool before_first() const { return pairs_ == 0; }
-  // The I from 0 to max_i after which the total stands nearest to target; the smaller
-  // among equals. DURATION 0 and 1 take the same shortest time, but DURATION 0 silences
-  // the pair's loudest part at once: it is kept for what is shorter than that time by
-  // more than the half unit any rounding loses.
+  // The I from 0 to max_i after which the next pair begins nearest to target; the
+  // smaller among equals. DURATION 0 and 1 take the same shortest time, but DURATION 0
+  // silences the pair's loudest part at once: it is kept for what is shorter than that
+  // time by more than the half unit any rounding loses.
   int nearest(double target, int max_i, bool last) const {
     int best = 0;
     double best_error = std::numeric_limits<double>::infinity();
@@ -50,24 +80,23 @@ class PairClock {
       if (error < best_error - 1e-9) best = i, best_error = error;
     }
     const bool same_as_one = max_i >= 1 && units_of(1, last) == units_of(0, last);
-    if (best == 0 && same_as_one && target - units_ >= units_of(0, last) - 0.5) best = 1;
+    if (best == 0 && same_as_one && target - now() >= units_of(0, last) - 0.5) best = 1;
     return best;
   }
-  double error_after(int i, bool last, double target) const { return std::abs(units_ + units_of(i, last) - target); }
+  double error_after(int i, bool last, double target) const { return std::abs(after(i, last) - target); }
   void play(int i, bool last) {
     units_ += units_of(i, last);
+    delay_ = tvc::pair_start_delay(i);
     ++pairs_;
   }
 
  private:
-  // tvc::pair_units of the next pair, looked up: it is asked for every I of every pair.
-  int units_of(int i, bool last) const {
-    return units_of_[before_first() ? 1 : 0][last ? 1 : 0][static_cast<std::size_t>(i)];
-  }
+  double after(int i, bool last) const { return units_ + units_of(i, last) + tvc::pair_start_delay(i); }
+  int units_of(int i, bool last) const { return pair_units_table().of(i, before_first(), last); }
 
   int units_ = 0;
+  double delay_ = 0;
   long long pairs_ = 0;
-  std::array<std::array<std::array<int, kMaxNoteI + 1>, 2>, 2> units_of_{};
 };
 
 // Pieces of at most max_units each that fill remaining units; one when it about fits.
@@ -79,10 +108,12 @@ class Fitter {
  public:
   Fitter(Fit& fit, std::vector<Change>& changes) : fit_(fit), changes_(changes) {}
 
+  double now() const { return clock_.now(); }
+
   void note(const Tone& tone, double start_units, double end_units, bool last_tone) {
-    const double remaining = end_units - clock_.units();
+    const double remaining = end_units - clock_.now();
     const int pieces = pieces_for(remaining, tvc::pair_units(kMaxNoteI));
-    const int begin = clock_.units();
+    const double begin = clock_.now();
     for (int p = 1; p <= pieces; ++p) {
       const bool last = last_tone && p == pieces;
       const bool first = clock_.before_first();
@@ -97,7 +128,7 @@ class Fitter {
 
   // next_tick: where the note after the rest begins in the source.
   void rest(std::uint64_t next_tick, double end_units) {
-    const double remaining = end_units - clock_.units();
+    const double remaining = end_units - clock_.now();
     const double error_if_left_out = std::abs(remaining);
     if (remaining <= tvc::pair_units(kMaxGapI) + 0.5) {
       const int j = clock_.nearest(end_units, kMaxGapI, false);
@@ -111,7 +142,7 @@ class Fitter {
       return;
     }
     const int pieces = pieces_for(remaining, tvc::pair_units(kMaxNoteI));
-    const int begin = clock_.units();
+    const double begin = clock_.now();
     for (int p = 1; p <= pieces; ++p) {
       const int i = clock_.nearest(begin + remaining * p / pieces, kMaxNoteI, false);
       clock_.play(i, false);
@@ -119,6 +150,16 @@ class Fitter {
       fit_.group_ticks.push_back(next_tick);
       ++fit_.rest_groups;
     }
+  }
+
+  // A rest too short for a pair of its own after the note: the note sounds through it.
+  void hold_through_rest(const Tone& tone, double rest_units) {
+    ++fit_.short_rests_joined;
+    if (rest_units < 1) return;  // below a unit, rounding loses as much anyway
+    changes_.push_back({tone.end, "the rest of " + seconds_text(rest_units * tvc::kUnitSeconds) + " after " +
+                                      note_name(tone.source) + " left out, the note held through it: the TVC's " +
+                                      "shortest rest after a note is " +
+                                      seconds_text(shortest_pair() * tvc::kUnitSeconds)});
   }
 
   int units() const { return clock_.units(); }
@@ -145,18 +186,69 @@ class Fitter {
   PairClock clock_;
 };
 
-}  // namespace
+// A run of notes faster than the TVC plays them (each pair takes 2 units at the least)
+// keeps those that can start on their places, at most kRunLateness late; of two notes
+// that cannot both, the one on the stronger beat, the longer on equal beats, or else
+// the earlier. A note
+// left out is played by the note before it, which sounds on through its time, so the
+// notes after it keep their places and the song never falls behind.
+std::vector<Tone> playable_tones(const std::vector<Tone>& tones, const std::function<double(std::uint64_t)>& units_at,
+                                 const std::function<int(std::uint64_t)>& strength, Fit& fit,
+                                 std::vector<Change>& changes) {
+  struct Kept {
+    Tone tone;
+    double start;  // the earliest it can begin on the TVC, in units
+  };
+  std::vector<Kept> kept;
+  auto earliest = [&](std::size_t before, double onset) {
+    return before == 0 ? onset : std::max(onset, kept[before - 1].start + shortest_pair());
+  };
+  auto outranks = [&](const Tone& a, const Tone& b) {
+    const int sa = strength(a.start), sb = strength(b.start);
+    return sa != sb ? sa > sb : a.end - a.start > b.end - b.start;
+  };
+  auto leave_out = [&](const Tone& tone, Tone& heard_through) {
+    heard_through.end = std::max(heard_through.end, tone.end);
+    ++fit.run_notes_dropped;
+    changes.push_back({tone.start, note_name(tone.source) + " in a run faster than the TVC plays: left out"});
+  };
+  for (const Tone& tone : tones) {
+    const double onset = units_at(tone.start);
+    const double start = earliest(kept.size(), onset);
+    if (start <= onset + kRunLateness) {
+      kept.push_back({tone, start});
+      continue;
+    }
+    // The note before goes instead when this one is stronger and can start without it.
+    const double without_previous = earliest(kept.size() - 1, onset);
+    if (kept.size() >= 2 && outranks(tone, kept.back().tone) && without_previous <= onset + kRunLateness) {
+      const Tone previous = kept.back().tone;
+      kept.pop_back();
+      leave_out(previous, kept.back().tone);
+      kept.push_back({tone, without_previous});
+    } else {
+      leave_out(tone, kept.back().tone);
+    }
+  }
+  std::vector<Tone> out;
+  out.reserve(kept.size());
+  for (const Kept& k : kept) out.push_back(k.tone);
+  return out;
+}
 
-Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed_percent,
-             std::vector<Change>& changes) {
+Fit fit_tones(const std::vector<Tone>& all_tones, const TempoMap& tempo,
+              const std::function<int(std::uint64_t)>& strength, double speed_percent,
+              std::vector<Change>& changes) {
   Fit fit;
-  if (tones.empty()) return fit;
+  if (all_tones.empty()) return fit;
   const double scale = 100.0 / speed_percent;
-  const double origin = tempo.seconds(tones.front().start);
-  auto units_at = [&](std::uint64_t tick) { return (tempo.seconds(tick) - origin) * scale / tvc::kUnitSeconds; };
+  const double origin = tempo.seconds(all_tones.front().start);
+  const std::function<double(std::uint64_t)> units_at = [&](std::uint64_t tick) {
+    return (tempo.seconds(tick) - origin) * scale / tvc::kUnitSeconds;
+  };
   fit.leading_seconds = origin * scale;
   std::uint64_t last_end = 0;
-  for (const Tone& t : tones) last_end = std::max(last_end, t.end);
+  for (const Tone& t : all_tones) last_end = std::max(last_end, t.end);
   const double total_units = units_at(last_end);
   if (total_units > kMaxGroups * static_cast<double>(tvc::pair_units(kMaxNoteI)))
     throw std::runtime_error(
@@ -164,16 +256,44 @@ Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed
         " hours on the TVC: more than midi2tvc's " + std::to_string(kMaxGroups) +
         " note groups can hold; take a part of it with --bars");
 
+  const std::vector<Tone> tones = playable_tones(all_tones, units_at, strength, fit, changes);
   Fitter fitter(fit, changes);
   for (std::size_t k = 0; k < tones.size(); ++k) {
     const Tone& t = tones[k];
-    const bool last = k + 1 == tones.size();
-    fitter.note(t, units_at(t.start), units_at(t.end), last);
-    if (!last && t.end < tones[k + 1].start) fitter.rest(tones[k + 1].start, units_at(tones[k + 1].start));
+    const double start = units_at(t.start), end = units_at(t.end);
+    if (k + 1 == tones.size()) {
+      fitter.note(t, start, end, true);
+      break;
+    }
+    const double next = units_at(tones[k + 1].start);
+    if (t.end >= tones[k + 1].start) {
+      fitter.note(t, start, next, false);
+    } else if (next - end < shortest_pair() || next - fitter.now() < shortest_note_and_rest()) {
+      // A rest the note and the rest cannot both take their shortest pair in: the note
+      // sounds on to the next one, which keeps its place.
+      fitter.hold_through_rest(t, next - end);
+      fitter.note(t, start, next, false);
+    } else {
+      // The note gives the rest the time of its shortest pair, so the next one keeps its place.
+      fitter.note(t, start, std::min(end, next - shortest_pair() - tvc::pair_start_delay(0)), false);
+      fitter.rest(tones[k + 1].start, next);
+    }
   }
-  fit.source_seconds = units_at(tones.back().end) * tvc::kUnitSeconds;
+  fit.source_seconds = units_at(all_tones.back().end) * tvc::kUnitSeconds;
   fit.tvc_units = fitter.units();
   return fit;
+}
+
+}  // namespace
+
+Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, const Metre& metre, double speed_percent,
+             std::vector<Change>& changes) {
+  return fit_tones(tones, tempo, [&](std::uint64_t tick) { return metre.strength(tick); }, speed_percent, changes);
+}
+
+Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed_percent,
+             std::vector<Change>& changes) {
+  return fit_tones(tones, tempo, [](std::uint64_t) { return 0; }, speed_percent, changes);
 }
 
 tvc::midi::Bytes melody_bytes(const Fit& fit) { return tvc::midi::melody_file(fit.groups, kDivision, kTempo); }

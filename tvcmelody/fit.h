@@ -7,7 +7,9 @@
 // TVC's speed. The ticks below a multiple of 5 are free, since midi2tvc drops them;
 // they are set to 4 where the form allows, so that the file's note lasts 5 I + 4 ticks
 // where the TVC's pair lasts I + 1 units (5 I + 5 ticks). The first pair lasts I units
-// on the TVC (tvc::pair_units), and its note 5 I ticks.
+// on the TVC (tvc::pair_units), and its note 5 I ticks. A pair of I = 0 or 1 takes 2
+// units all the same, and the pair after it begins tvc::kReadUnits late; a player of the
+// file hears such a note shorter than the TVC plays it.
 #pragma once
 
 #include <cstdint>
@@ -37,18 +39,30 @@ struct Fit {
   int rest_groups = 0;         // groups that play a long rest
   int gap_rests = 0;           // rests played as the gap after a note
   int zero_durations = 0;      // notes played with DURATION 0
-  int short_rests_joined = 0;  // rests shorter than a unit, left out
+  int short_rests_joined = 0;  // rests too short for a pair of their own, the note before held through them
+  int run_notes_dropped = 0;   // notes of runs faster than the TVC plays, left out
   double leading_seconds = 0;  // the silence before the first note, left out
   double source_seconds = 0;   // from the first onset to the last note's end, speed applied
   int tvc_units = 0;           // what the pairs take on the TVC
 };
 
 // The DATA pairs' durations from the absolute times of the tones, scaled by 100 /
-// speed_percent. Each pair's I is chosen so that the running total of the pairs'
-// units (tvc::pair_units, the first pair a unit shorter than the others) stays nearest
-// to the source's time at that point, counted from the first note's onset: the rounding
-// error of one pair is carried into the next, and a long song does not drift.
-// A melody longer than midi2tvc can list throws std::runtime_error.
+// speed_percent. Each pair's I is chosen so that the next pair begins nearest to the
+// source's time at that point, counted from the first note's onset, as the TVC plays
+// them: the pairs' whole units (tvc::pair_units: the first a unit shorter than the
+// others, none shorter than 2) and the late start after a pair of I = 0 or 1
+// (tvc::pair_start_delay). The rounding error of one pair is carried into the next, and a
+// long song does not drift. What the TVC cannot play as short as the source has it is
+// paid for by its neighbours, so the next note keeps its place: a rest too short for a
+// pair of its own (under 2 units, or with its note under the 4.5 units both take at the
+// least) is left out and the note before it sounds on; a note before a rest gives up
+// what the rest's shortest pair needs; of a run of notes under 2 units apart those that
+// fit keep their places, the stronger beats by the metre first, and the others are left
+// out. Every such change is recorded. A melody longer than midi2tvc can list throws
+// std::runtime_error.
+Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, const Metre& metre, double speed_percent,
+             std::vector<Change>& changes);
+// The same with every beat as strong as any other.
 Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed_percent, std::vector<Change>& changes);
 
 // The file midi2tvc reads.

@@ -104,6 +104,22 @@ std::uint64_t Metre::bar_at(std::uint64_t tick) const {
   return span.first_bar + bars_into(span, tick) + 1;
 }
 
+int Metre::strength(std::uint64_t tick) const {
+  const Span& span = span_at(tick);
+  const double beat = beat_ticks(division_, span.signature);
+  const double bar = beat * span.signature.numerator;
+  const double in_bar = static_cast<double>(tick - span.signature.tick) - static_cast<double>(bars_into(span, tick)) * bar;
+  // A tick or two off the grid, as a file recorded from a keyboard has, counts as on it.
+  const double slack = std::max(1.0, division_ / 96.0);
+  const auto on_grid = [&](double step) { return std::abs(in_bar - std::round(in_bar / step) * step) <= slack; };
+  if (on_grid(bar)) return 10;
+  if (span.signature.numerator % 2 == 0 && on_grid(bar / 2)) return 9;
+  int level = 8;
+  for (double step = beat; level > 0; step /= 2, --level)
+    if (on_grid(step)) return level;
+  return 0;
+}
+
 std::uint64_t Metre::bar_start(std::uint64_t bar) const {
   const std::uint64_t index = bar > 0 ? bar - 1 : 0;
   auto after = std::upper_bound(spans_.begin(), spans_.end(), index,

@@ -81,12 +81,21 @@ Timeline make_timeline(const std::vector<tvc::Pair>& pairs) {
   Timeline timeline;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const tvc::Pair& pair = pairs[i];
-    int units = 0;
-    for (const tvc::Segment& segment : tvc::pair_segments(pair.pitch, pair.duration, tvc::place_of(i, pairs.size()))) {
-      timeline.segments.push_back(segment);
-      units += segment.units;
+    const double delay = i == 0 ? 0.0 : tvc::pair_start_delay(pairs[i - 1].duration);
+    if (delay > 0) {
+      tvc::Segment& before = timeline.segments.back();
+      if (pairs[i - 1].duration == 0) before.volume = 0;  // DURATION 0 has silenced the generator
+      before.units += delay;
     }
-    const Sound sound{pair.pitch, pair.duration, timeline.total_units, units, pair.file_line};
+    int units = 0;
+    bool first_segment = true;
+    for (tvc::Segment segment : tvc::pair_segments(pair.pitch, pair.duration, tvc::place_of(i, pairs.size()))) {
+      units += static_cast<int>(segment.units);
+      if (first_segment) segment.units -= delay;
+      first_segment = false;
+      timeline.segments.push_back(segment);
+    }
+    const Sound sound{pair.pitch, pair.duration, timeline.total_units, units, pair.file_line, delay};
     timeline.sounds.push_back(sound);
     timeline.total_units += units;
     (sound.is_rest() ? timeline.rests : timeline.notes) += 1;
@@ -96,15 +105,15 @@ Timeline make_timeline(const std::vector<tvc::Pair>& pairs) {
 
 double units_to_seconds(long long units) { return static_cast<double>(units) * tvc::kUnitSeconds; }
 
-std::int64_t sample_at(long long units, int sample_rate) {
-  return std::llround(units_to_seconds(units) * sample_rate);
+std::int64_t sample_at(double units, int sample_rate) {
+  return std::llround(units * tvc::kUnitSeconds * sample_rate);
 }
 
 void render(const Timeline& timeline, const SampleSink& sink, int sample_rate) {
   SquareVoice voice(sample_rate);
   std::vector<std::int16_t> block;
   block.reserve(kBlockSamples);
-  long long units = 0;
+  double units = 0;
   for (const tvc::Segment& segment : timeline.segments) {
     const std::int64_t begin = sample_at(units, sample_rate);
     units += segment.units;

@@ -17,10 +17,12 @@ inline constexpr int kSampleRate = 44100;
 struct Sound {
   int pitch;
   int duration;  // the pair's own I
-  long long start_units;
+  long long start_units;  // the interrupt its whole units count from
   int units;
   int file_line;
+  double delay = 0;  // after start_units, where its sound begins (tvc::pair_start_delay)
   bool is_rest() const { return pitch == tvc::kRestPitch; }
+  double start() const { return static_cast<double>(start_units) + delay; }
 };
 
 struct Timeline {
@@ -31,13 +33,15 @@ struct Timeline {
   int rests = 0;
 };
 
-// Plays the pairs through the player lines as tvc::pair_segments says.
+// Plays the pairs through the player lines as tvc::pair_segments says, each pair's
+// sound begun tvc::pair_start_delay after its interrupt: the segment before it runs on
+// for that time (silent after DURATION 0) and its own first one is as much shorter.
 Timeline make_timeline(const std::vector<tvc::Pair>& pairs);
 
 double units_to_seconds(long long units);
 // The sample at which a time of `units` begins: segments meet on rounded boundaries, so
 // the whole rendering is exactly sample_at(total_units) samples long.
-std::int64_t sample_at(long long units, int sample_rate = kSampleRate);
+std::int64_t sample_at(double units, int sample_rate = kSampleRate);
 
 using SampleSink = std::function<void(std::span<const std::int16_t>)>;
 

@@ -145,7 +145,7 @@ TEST(Range, NotesStillOutsideAreFoldedByOctaves) {
 
 // The pairs of a fit as midi2tvc lists them, and their times on the TVC.
 struct Played {
-  std::vector<int> note_starts;  // units from the start, one per note group with a pitch
+  std::vector<double> note_starts;  // units from the start, one per note group with a pitch, as the TVC begins it
   int total = 0;
 };
 
@@ -162,7 +162,7 @@ Played play(const Fit& fit) {
   }
   Played p;
   for (std::size_t k = 0; k < pairs.size(); ++k) {
-    if (pairs[k].note) p.note_starts.push_back(p.total);
+    if (pairs[k].note) p.note_starts.push_back(p.total + (k == 0 ? 0 : tvc::pair_start_delay(pairs[k - 1].duration)));
     p.total += tvc::pair_units(pairs[k].duration, tvc::place_of(k, pairs.size()));
   }
   return p;
@@ -252,9 +252,9 @@ TEST(Timing, RestsAsGapsRestGroupsOrNothing) {
 }
 
 TEST(Timing, TooShortNoteRoundedToZeroAndReported) {
-  // Half a second, 10 ms, then half a second. (The first pair is a unit shorter: a
-  // first note of 10 ms would take DURATION 1.)
-  const std::vector<Tone> tones{{0, 480, 64, 64}, {480, 490, 60, 60}, {490, 970, 62, 62}};
+  // Half a second, 10 ms and a rest, then half a second. (The first pair is a unit
+  // shorter: a first note of 10 ms would take DURATION 1.)
+  const std::vector<Tone> tones{{0, 480, 64, 64}, {480, 490, 60, 60}, {600, 1080, 62, 62}};
   std::vector<Change> changes;
   const Fit fit = fit_time(tones, k120, 100, changes);
   ASSERT_EQ(fit.groups.size(), 3u);
@@ -262,8 +262,8 @@ TEST(Timing, TooShortNoteRoundedToZeroAndReported) {
   EXPECT_EQ(fit.zero_durations, 1);
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_NE(changes[0].text.find("C4 of 0.0104 s rounded to DURATION 0"), std::string::npos) << changes[0].text;
-  // The pair's 2 units are taken from the next note.
-  EXPECT_NEAR(play(fit).total, 970 / 960.0 / tvc::kUnitSeconds, 1.0);
+  // The pair's 2 units are taken from the rest after it: the next note keeps its place.
+  EXPECT_NEAR(play(fit).note_starts[2], 600 / 960.0 / tvc::kUnitSeconds, 0.6);
 }
 
 TEST(Timing, TicksBelowAFiveFillTheExtraUnitWhereTheFormAllows) {

@@ -50,12 +50,17 @@ std::vector<ExpectedTone> expected_tones(const std::vector<Note>& notes) {
     pairs.push_back({in_table ? n.note : 0, n.duration / 5});
     if (n.gap != 0) pairs.push_back({0, n.gap / 5});
   }
+  // A pair sounds from its start, late after a pair of I = 0 or 1, until the next pair
+  // starts; DURATION 0 silences it at its last interrupt.
   std::vector<ExpectedTone> tones;
   long long units = 0;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const long long begin = units;
-    units += tvc::pair_units(pairs[i].duration, tvc::place_of(i, pairs.size()));
-    if (pairs[i].note != 0) tones.push_back({pairs[i].note, begin * tvc::kUnitSeconds, units * tvc::kUnitSeconds});
+    const int duration = pairs[i].duration;
+    const bool last = i + 1 == pairs.size();
+    const double begin = static_cast<double>(units) + (i == 0 ? 0.0 : tvc::pair_start_delay(pairs[i - 1].duration));
+    units += tvc::pair_units(duration, tvc::place_of(i, pairs.size()));
+    const double end = static_cast<double>(units) + (last || duration == 0 ? 0.0 : tvc::pair_start_delay(duration));
+    if (pairs[i].note != 0) tones.push_back({pairs[i].note, begin * tvc::kUnitSeconds, end * tvc::kUnitSeconds});
   }
   return tones;
 }
