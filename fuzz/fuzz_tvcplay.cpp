@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tvcplay::render(timeline, [&](std::span<const std::int16_t> block) {
       samples += static_cast<std::int64_t>(block.size());
     });
-    check(samples == tvcplay::sample_at(timeline.total_units), "not the timeline's number of samples");
+    check(samples == tvcplay::sample_at(timeline.sound_units), "not the timeline's number of samples");
     const auto header = tvc::wav_header(samples, tvcplay::kSampleRate);
     check(header[0] == 'R' && header[8] == 'W', "not a WAV header");
   }

@@ -17,12 +17,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 // BASIC keeps the program at this address; its end address tells what memory it needs.
 inline constexpr unsigned kProgramAddress = 0x19EF;
-// The largest program known to run. Measured on an emulated TVC 64k with BASIC 1.2, our
+// The largest program that runs. Measured on an emulated TVC 64k with BASIC 1.2, our
 // player lines and 5,000 to 6,000 note groups: 42,097 bytes from 19EFh (to BE5Fh) load,
 // from .cas or tape sound, and play every note; 42,242 bytes (to BEF0h) and every larger
-// program stop at once with BASIC error 6. The limit lies in between, about 42,100; the
-// largest known good is taken. (The 16-bit lengths of .cas and tape hold far more.)
-inline constexpr std::size_t kMaxProgramBytes = 42097;
+// program stop at once with BASIC error 6. Taken to the byte with the same player lines
+// and 5,807 pairs: 42,216 bytes (to BED6h) run and play their last note, 42,217 stop at
+// the first READ with error 6, having no room left for the variables. (The 16-bit
+// lengths of .cas and tape hold far more.)
+inline constexpr std::size_t kMaxProgramBytes = 42216;
 
 // One line record: length byte, line number (low, high), tokens, FFh.
 // Throws tvc::ListingError naming the line for a character it does not know.

@@ -38,4 +38,16 @@ int pair_units(int duration, PairPlace place) {
 
 double pair_start_delay(int previous_duration) { return previous_duration <= 1 ? kReadUnits : 0.0; }
 
+std::vector<double> pair_starts(const std::vector<int>& durations) {
+  std::vector<double> starts;
+  starts.reserve(durations.size());
+  long long units = 0;
+  for (std::size_t k = 0; k < durations.size(); ++k) {
+    starts.push_back(k == 0 ? 0.0
+                            : static_cast<double>(units) + kFirstSoundLead + pair_start_delay(durations[k - 1]));
+    units += pair_units(durations[k], place_of(k, durations.size()));
+  }
+  return starts;
+}
+
 }  // namespace tvc

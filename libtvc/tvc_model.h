@@ -86,7 +86,20 @@ int pair_units(int duration, PairPlace place = {});
 // one of I >= 2 starts on its interrupt.
 inline constexpr double kReadUnits = 0.53;
 // How late a pair's sound begins against its place in whole units: kReadUnits after a
-// pair of I = 0 or 1, nothing after a longer one or for the first pair.
+// pair of I = 0 or 1, nothing after a longer one.
 double pair_start_delay(int previous_duration);
+
+// The first pair's first SOUND starts wherever the interpreter happens to be between two
+// interrupts, and sounds until the next one: its whole units leave that fraction out.
+// Measured on BASIC 1.2, it is 0.2 of a unit for a program quick-loaded and RUN typed
+// (a first pair of I = 4 takes 4.16 units, of I = 22 22.2), 0.78 for one loaded from
+// its tape sound (22.78): on a TVC it is anywhere from 0 to 1, and the model takes the
+// middle. Every later pair starts this much later than its whole units count.
+inline constexpr double kFirstSoundLead = 0.5;
+
+// Where the sound of each of a listing's pairs begins, given their durations I in
+// order, in units from the first pair's first SOUND: the whole units of the pairs
+// before it, kFirstSoundLead, and its pair_start_delay.
+std::vector<double> pair_starts(const std::vector<int>& durations);
 
 }  // namespace tvc

@@ -191,7 +191,8 @@ void print_summary(const Outcome& r, const Options& o, std::ostream& out) {
       << "\n";
   out << "time: " << duration_text(f.source_seconds) << " in the source";
   if (o.speed != 100) out << " at " << o.speed << "%";
-  out << ", " << duration_text(f.tvc_units * tvc::kUnitSeconds) << " on the TVC";
+  const double lead = f.groups.empty() ? 0.0 : tvc::kFirstSoundLead;
+  out << ", " << duration_text((f.tvc_units + lead) * tvc::kUnitSeconds) << " on the TVC";
   if (f.leading_seconds >= tvc::kUnitSeconds / 2)
     out << "; the " << duration_text(f.leading_seconds) << " before the first note left out";
   out << "\n";

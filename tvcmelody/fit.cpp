@@ -65,7 +65,7 @@ class PairClock {
  public:
   int units() const { return units_; }
   // Where the next pair's sound begins.
-  double now() const { return units_ + delay_; }
+  double now() const { return units_ + delay_ + (before_first() ? 0.0 : tvc::kFirstSoundLead); }
   // The next pair is the first the player plays: it starts between two interrupts.
   bool before_first() const { return pairs_ == 0; }
   // The I from 0 to max_i after which the next pair begins nearest to target; the
@@ -91,7 +91,9 @@ class PairClock {
   }
 
  private:
-  double after(int i, bool last) const { return units_ + units_of(i, last) + tvc::pair_start_delay(i); }
+  double after(int i, bool last) const {
+    return units_ + units_of(i, last) + tvc::pair_start_delay(i) + tvc::kFirstSoundLead;
+  }
   int units_of(int i, bool last) const { return pair_units_table().of(i, before_first(), last); }
 
   int units_ = 0;

@@ -13,6 +13,7 @@
 #include "output_file.h"
 #include "render.h"
 #include "svg.h"
+#include "text.h"
 #include "wav.h"
 
 namespace tvcplay {
@@ -86,9 +87,11 @@ void write_wav(tvc::OutputFile& file, const tvcplay::Timeline& timeline,
 
 void print_summary(const tvcplay::Timeline& timeline, const Options& options, std::ostream& out) {
   char time[96];
-  std::snprintf(time, sizeof time, "Playing time: %.3f s (%lld units of %.3f ms)\n",
-                tvcplay::units_to_seconds(timeline.total_units), timeline.total_units, tvc::kUnitSeconds * 1000);
-  out << "Notes: " << timeline.notes << "\nRests: " << timeline.rests << "\n" << time;
+  std::snprintf(time, sizeof time, "Playing time: %.3f s (", timeline.sound_units * tvc::kUnitSeconds);
+  char unit[32];
+  std::snprintf(unit, sizeof unit, " units of %.3f ms)\n", tvc::kUnitSeconds * 1000);
+  out << "Notes: " << timeline.notes << "\nRests: " << timeline.rests << "\n"
+      << time << tvc::trimmed_number(timeline.sound_units) << unit;
   if (options.wav) out << "Wrote " << *options.wav << "\n";
   if (options.svg) out << "Wrote " << *options.svg << "\n";
 }
@@ -100,7 +103,7 @@ void play(const Options& options, std::ostream& out) {
   const tvcplay::Timeline timeline = tvcplay::make_timeline(listing.pairs);
   std::vector<std::unique_ptr<tvc::OutputFile>> outputs;
   if (options.wav) {
-    const auto header = tvc::wav_header(tvcplay::sample_at(timeline.total_units), tvcplay::kSampleRate);
+    const auto header = tvc::wav_header(tvcplay::sample_at(timeline.sound_units), tvcplay::kSampleRate);
     outputs.push_back(std::make_unique<tvc::OutputFile>(*options.wav, std::vector{options.listing}));
     write_wav(*outputs.back(), timeline, header);
   }

@@ -82,7 +82,7 @@ Timeline make_timeline(const std::vector<tvc::Pair>& pairs) {
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const tvc::Pair& pair = pairs[i];
     const double delay = i == 0 ? 0.0 : tvc::pair_start_delay(pairs[i - 1].duration);
-    if (delay > 0) {
+    if (i > 0 && delay > 0) {
       tvc::Segment& before = timeline.segments.back();
       if (pairs[i - 1].duration == 0) before.volume = 0;  // DURATION 0 has silenced the generator
       before.units += delay;
@@ -95,11 +95,14 @@ Timeline make_timeline(const std::vector<tvc::Pair>& pairs) {
       first_segment = false;
       timeline.segments.push_back(segment);
     }
-    const Sound sound{pair.pitch, pair.duration, timeline.total_units, units, pair.file_line, delay};
+    if (i == 0) timeline.segments.front().units += tvc::kFirstSoundLead;
+    const double lead = i == 0 ? 0.0 : tvc::kFirstSoundLead;
+    const Sound sound{pair.pitch, pair.duration, timeline.total_units, units, pair.file_line, lead + delay};
     timeline.sounds.push_back(sound);
     timeline.total_units += units;
     (sound.is_rest() ? timeline.rests : timeline.notes) += 1;
   }
+  timeline.sound_units = static_cast<double>(timeline.total_units) + (pairs.empty() ? 0.0 : tvc::kFirstSoundLead);
   return timeline;
 }
 

@@ -20,7 +20,7 @@ struct Sound {
   long long start_units;  // the interrupt its whole units count from
   int units;
   int file_line;
-  double delay = 0;  // after start_units, where its sound begins (tvc::pair_start_delay)
+  double delay = 0;  // after start_units, where its sound begins: tvc::kFirstSoundLead and tvc::pair_start_delay
   bool is_rest() const { return pitch == tvc::kRestPitch; }
   double start() const { return static_cast<double>(start_units) + delay; }
 };
@@ -28,19 +28,23 @@ struct Sound {
 struct Timeline {
   std::vector<Sound> sounds;
   std::vector<tvc::Segment> segments;  // every pair's segments, in playing order
-  long long total_units = 0;
+  long long total_units = 0;  // the pairs' whole units
+  // All that sounds, from the first pair's first SOUND on: the whole units and the
+  // first statement's fraction of a unit before them (tvc::kFirstSoundLead).
+  double sound_units = 0;
   int notes = 0;
   int rests = 0;
 };
 
-// Plays the pairs through the player lines as tvc::pair_segments says, each pair's
-// sound begun tvc::pair_start_delay after its interrupt: the segment before it runs on
+// Plays the pairs through the player lines as tvc::pair_segments says: the first
+// statement sounds tvc::kFirstSoundLead before the whole units begin, and each pair's
+// sound begins tvc::pair_start_delay after its interrupt: the segment before it runs on
 // for that time (silent after DURATION 0) and its own first one is as much shorter.
 Timeline make_timeline(const std::vector<tvc::Pair>& pairs);
 
 double units_to_seconds(long long units);
 // The sample at which a time of `units` begins: segments meet on rounded boundaries, so
-// the whole rendering is exactly sample_at(total_units) samples long.
+// the whole rendering is exactly sample_at(sound_units) samples long.
 std::int64_t sample_at(double units, int sample_rate = kSampleRate);
 
 using SampleSink = std::function<void(std::span<const std::int16_t>)>;

@@ -88,8 +88,8 @@ std::vector<Refusal> refusals() {
        "line 9: pitch 4096 is out of range 0..4095"},
       {"NoEndPair", tvctest::listing({"300 data 1,1"}), "line 9: the data ends without the end pair -1,-1"},
       // One byte more than the largest program measured to run: the TVC stops it with error 6.
-      {"ProgramOverTheMemoryLimit", test::listing_of_program_size(42098),
-       "the program takes 42098 bytes (19EFh to BE60h), more than the 42097 that TVC BASIC runs on a TVC 64k: "
+      {"ProgramOverTheMemoryLimit", test::listing_of_program_size(42217),
+       "the program takes 42217 bytes (19EFh to BED7h), more than the 42216 that TVC BASIC runs on a TVC 64k: "
        "make the melody shorter (tvcmelody --bars)"},
   };
 }
@@ -117,13 +117,13 @@ INSTANTIATE_TEST_SUITE_P(Listings, TvccasRefuses, testing::ValuesIn(refusals()),
 
 TEST(TvccasCli, AcceptsTheLargestProgramKnownToRun) {
   const TempDir dir;
-  write_file(dir.file("in.txt"), test::listing_of_program_size(42097));
+  write_file(dir.file("in.txt"), test::listing_of_program_size(42216));
   const tvctest::RunResult run = test::run_tvccas(dir, {"in.txt", "out.cas"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "Wrote out.cas: a BASIC program of 42097 bytes\n"
-            "Memory it needs: 19EFh to BE5Fh, 48736 bytes counted from address 0\n");
-  EXPECT_EQ(tvctest::read_bytes(dir.file("out.cas")).size(), 144u + 42097u);
+            "Wrote out.cas: a BASIC program of 42216 bytes\n"
+            "Memory it needs: 19EFh to BED6h, 48855 bytes counted from address 0\n");
+  EXPECT_EQ(tvctest::read_bytes(dir.file("out.cas")).size(), 144u + 42216u);
 }
 
 TEST(TvccasCli, RefusesAListingItCannotRead) {

@@ -84,7 +84,7 @@ TEST(Cli, ConvertReportsEachChangeAtItsBarAndBeatThenTheSummary) {
             "changes: 1 chord notes dropped, 1 notes cut, 1 folded, 1 split, 0 rounded to DURATION 0, 0 notes of "
             "fast runs left out; 0 overlaps and 0 rests too short for the TVC left out\n"
             "transposition: 0 semitones (the octaves that put the most notes into the TVC's range)\n"
-            "time: 0:03.90 in the source, 0:03.90 on the TVC\n"
+            "time: 0:03.90 in the source, 0:03.91 on the TVC\n"
             "listing: 281 characters, data lines 300 to 300, a program of 178 bytes in the TVC's memory\n"
             "wrote melody.mid\n");
   // The form midi2tvc reads: the tempo, then the first 0x90 starts the notes.
@@ -114,7 +114,7 @@ TEST(Cli, SelectionAndChordOptions) {
       // Drum hits of 42 ms, then, at the faster tempo, of 33 ms: shorter than the TVC's shortest note.
       {{"--channel", "10"},
        "melody: track 3 \"Kit\", channel 10, 12 notes\n"
-       "bar 2 beat 1: F#2 of 0.0333 s rounded to DURATION 0: the TVC's shortest note is 0.0402 s\n"},
+       "bar 2 beat 3.5: F#2 of 0.0333 s rounded to DURATION 0: the TVC's shortest note is 0.0402 s\n"},
       {{"--transpose", "-12", "--track", "2"},
        "melody: track 2 \"Flute\", channel 1, 7 notes\n"
        "bar 1 beat 2: chord E5 G5: kept G5, dropped E5\n"
@@ -136,7 +136,7 @@ TEST(Cli, SpeedScalesTheTime) {
   write_file(dir.file("song.mid"), song());
   const ProgramRun r = tvcmelody(dir, {"--speed", "50", "song.mid", "melody.mid"});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_NE(r.out.find("time: 0:07.80 in the source at 50%, 0:07.80 on the TVC\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("time: 0:07.80 in the source at 50%, 0:07.81 on the TVC\n"), std::string::npos) << r.out;
 }
 
 struct Failure {
@@ -255,21 +255,21 @@ TEST(Cli, WarnsWhereTheListingWouldPassTheTvcsLimits) {
   EXPECT_EQ(r.err,
             "warning: the listing's data lines would run to 10800, past TVC BASIC's last line 9999: the TVC cannot "
             "load it whole\n"
-            "warning: the program would take 152372 bytes, more than the 42097 that TVC BASIC runs on a TVC 64k\n"
-            "warning: the melody fits up to bar 361: run again with --bars 1-361\n");
+            "warning: the program would take 152372 bytes, more than the 42216 that TVC BASIC runs on a TVC 64k\n"
+            "warning: the melody fits up to bar 362: run again with --bars 1-362\n");
   EXPECT_TRUE(file_exists(dir.file("melody.mid")));
   // The bar named is the last that fits: with it the listing fits, with one bar more not.
-  const ProgramRun fitting = tvcmelody(dir, {"--bars", "1-361", "long.mid", "melody.mid"});
+  const ProgramRun fitting = tvcmelody(dir, {"--bars", "1-362", "long.mid", "melody.mid"});
   EXPECT_EQ(fitting.exit_status, 0);
   EXPECT_EQ(fitting.err, "");
-  EXPECT_NE(fitting.out.find("bars: 1 to 361, 5776 notes\n"), std::string::npos) << fitting.out;
-  const ProgramRun over = tvcmelody(dir, {"--bars", "1-362", "long.mid", "melody.mid"});
-  EXPECT_NE(over.err.find("more than the 42097 that TVC BASIC runs"), std::string::npos) << over.err;
-  EXPECT_NE(over.err.find("warning: the melody fits up to bar 361: run again with --bars 1-361\n"), std::string::npos)
+  EXPECT_NE(fitting.out.find("bars: 1 to 362, 5792 notes\n"), std::string::npos) << fitting.out;
+  const ProgramRun over = tvcmelody(dir, {"--bars", "1-363", "long.mid", "melody.mid"});
+  EXPECT_NE(over.err.find("more than the 42216 that TVC BASIC runs"), std::string::npos) << over.err;
+  EXPECT_NE(over.err.find("warning: the melody fits up to bar 362: run again with --bars 1-362\n"), std::string::npos)
       << over.err;
   // A later section counts from its own first bar.
   const ProgramRun later = tvcmelody(dir, {"--bars", "400-1300", "long.mid", "melody.mid"});
-  EXPECT_NE(later.err.find("warning: the melody fits up to bar 760: run again with --bars 400-760\n"), std::string::npos)
+  EXPECT_NE(later.err.find("warning: the melody fits up to bar 761: run again with --bars 400-761\n"), std::string::npos)
       << later.err;
 }
 
@@ -324,7 +324,7 @@ TEST(Cli, BarsTakeASectionCountedAsTheChangeLogCountsThem) {
             "melody: track 2 \"Flute\", channel 1, 7 notes (mostly one note at a time)\n"
             "bars: 2 to 2, 2 notes\n");
   EXPECT_NE(r.out.find("notes out: 2 in 2 note groups"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("time: 0:01.20 in the source, 0:01.21 on the TVC\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("time: 0:01.20 in the source, 0:01.20 on the TVC\n"), std::string::npos) << r.out;
   // Bar 3 begins with the D5 that starts in bar 2: left out, and the silence counted from bar 3.
   const ProgramRun last_bar = tvcmelody(dir, {"--bars", "3-3", "song.mid", "melody.mid"});
   EXPECT_NE(last_bar.out.find("bars: 3 to 3, 1 note\n"), std::string::npos) << last_bar.out;
@@ -396,7 +396,7 @@ TEST(Cli, SmpteFileConvertsAtItsTime) {
   const ProgramRun a = tvcmelody(dir, {"smpte.mid", "melody.mid"});
   EXPECT_EQ(a.exit_status, 0) << a.err;
   EXPECT_EQ(a.err, "");
-  EXPECT_NE(a.out.find("time: 0:03.75 in the source, 0:03.76 on the TVC\n"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find("time: 0:03.75 in the source, 0:03.75 on the TVC\n"), std::string::npos) << a.out;
   EXPECT_EQ(read_file(dir.file("melody.mid")), b_melody);
   EXPECT_EQ(a.out, b.out);
   const ProgramRun listed = tvcmelody(dir, {"--list", "smpte.mid"});

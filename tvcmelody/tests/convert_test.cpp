@@ -160,9 +160,12 @@ Played play(const Fit& fit) {
     pairs.push_back({g.duration / 5, g.note != kRestNote});
     if (g.gap != 0) pairs.push_back({g.gap / 5, false});
   }
+  std::vector<int> durations;
+  for (const Pair& pair : pairs) durations.push_back(pair.duration);
+  const std::vector<double> starts = tvc::pair_starts(durations);
   Played p;
   for (std::size_t k = 0; k < pairs.size(); ++k) {
-    if (pairs[k].note) p.note_starts.push_back(p.total + (k == 0 ? 0 : tvc::pair_start_delay(pairs[k - 1].duration)));
+    if (pairs[k].note) p.note_starts.push_back(starts[k]);
     p.total += tvc::pair_units(pairs[k].duration, tvc::place_of(k, pairs.size()));
   }
   return p;
@@ -193,18 +196,20 @@ TEST(Timing, RoundingIsCarriedSoALongSongDoesNotDrift) {
 }
 
 TEST(Timing, TheFirstPairIsAUnitShorterSoTheFirstNoteTakesOneMore) {
-  // Half a second is 24.88 units: the first pair plays I units, a later one I + 1.
+  // Half a second is 24.88 units: the first pair plays I units and the half unit its
+  // first SOUND sounds before them, a later one I + 1.
   std::vector<Change> changes;
   const Fit two = fit_time(even_tones(3, 480), k120, 100, changes);
   ASSERT_EQ(two.groups.size(), 3u);
-  EXPECT_EQ(two.groups[0].duration, 125);  // I = 25, and 5 I ticks: the TVC's 25 units
+  EXPECT_EQ(two.groups[0].duration, 120);  // I = 24, and 5 I ticks: the TVC's 24.5 units
   EXPECT_EQ(two.groups[1].duration, 124);  // I = 24, 5 I + 4 ticks: 25 units
   // A long first note: only its first piece is the first pair.
   const Fit split = fit_time({{0, 3840, 67, 67}, {3840, 4320, 69, 69}}, k120, 100, changes);
   ASSERT_EQ(split.groups.size(), 5u);
   const Played played = play(split);
   EXPECT_NEAR(played.note_starts.back(), 4.0 / tvc::kUnitSeconds, 0.5);
-  EXPECT_EQ(split.groups[0].duration / 5, split.groups[1].duration / 5 + 1);
+  EXPECT_EQ(split.groups[0].duration % 5, 0);
+  EXPECT_EQ(split.groups[1].duration % 5, 4);
 }
 
 TEST(Timing, SpeedScalesTheWhole) {

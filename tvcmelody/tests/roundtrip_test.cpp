@@ -114,13 +114,16 @@ std::vector<Sound> expected_sounds(const std::string& lines, int transpose, doub
 }
 
 std::vector<Sound> listing_sounds(const tvc::Listing& listing) {
+  std::vector<int> durations;
+  for (const tvc::Pair& p : listing.pairs) durations.push_back(p.duration);
+  const std::vector<double> starts = tvc::pair_starts(durations);
   std::vector<Sound> sounds;
-  double now = 0;
   for (std::size_t k = 0; k < listing.pairs.size(); ++k) {
     const tvc::Pair& p = listing.pairs[k];
-    const int units = tvc::pair_units(p.duration, tvc::place_of(k, listing.pairs.size()));
-    sounds.push_back({p.pitch, now, now + units});
-    now += units;
+    const double end = k + 1 < starts.size()
+                           ? starts[k + 1]
+                           : starts[k] + tvc::pair_units(p.duration, tvc::place_of(k, listing.pairs.size()));
+    sounds.push_back({p.pitch, starts[k], end});
   }
   return sounds;
 }

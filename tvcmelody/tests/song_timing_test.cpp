@@ -81,14 +81,15 @@ Song awkward_song() {
 // Where each note starts on the TVC, in seconds from the first: the first pair of a run
 // of pairs of one pitch, as a split note plays, and every pair after a rest.
 std::vector<double> tvc_onsets(const tvc::Listing& listing) {
+  std::vector<int> durations;
+  for (const tvc::Pair& p : listing.pairs) durations.push_back(p.duration);
+  const std::vector<double> starts = tvc::pair_starts(durations);
   std::vector<double> onsets;
-  long long units = 0;
   int previous = tvc::kRestPitch;
   for (std::size_t k = 0; k < listing.pairs.size(); ++k) {
     const tvc::Pair& p = listing.pairs[k];
-    if (p.pitch != tvc::kRestPitch && p.pitch != previous) onsets.push_back(units * tvc::kUnitSeconds);
+    if (p.pitch != tvc::kRestPitch && p.pitch != previous) onsets.push_back(starts[k] * tvc::kUnitSeconds);
     previous = p.pitch;
-    units += tvc::pair_units(p.duration, tvc::place_of(k, listing.pairs.size()));
   }
   return onsets;
 }

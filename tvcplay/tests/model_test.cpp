@@ -74,8 +74,10 @@ class RenderedLength : public testing::TestWithParam<LengthCase> {};
 TEST_P(RenderedLength, IsTheModelsUnitsToTheSample) {
   const tvcplay::Timeline timeline = timeline_of(GetParam().data_line);
   EXPECT_EQ(timeline.total_units, GetParam().units);
+  // and the half unit the first SOUND sounds before the whole units
+  const double sound_units = static_cast<double>(GetParam().units) + (timeline.sounds.empty() ? 0.0 : 0.5);
   const auto samples = render_all(timeline);
-  EXPECT_EQ(static_cast<long long>(samples.size()), std::llround(GetParam().units * 0.020096 * kRate));
+  EXPECT_EQ(static_cast<long long>(samples.size()), std::llround(sound_units * 0.020096 * kRate));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Rest, RendersSilence) {
   const auto samples = render_all(timeline_of("300 data 4095,50,-1,-1"));
-  ASSERT_EQ(samples.size(), static_cast<std::size_t>(std::llround(51 * 0.020096 * kRate)));
+  ASSERT_EQ(samples.size(), static_cast<std::size_t>(std::llround(51.5 * 0.020096 * kRate)));
   for (std::int16_t s : samples) ASSERT_EQ(s, 0);
 }
 
 TEST(Volume, IsLinearAcrossThePlayersThreeStatements) {
-  // After a first pair of 3 units, so that the VOLUME 4 statement sounds its unit.
+  // After a first pair of 3.5 units, so that the VOLUME 4 statement sounds its unit.
   const auto samples = render_all(timeline_of("300 data 4095,3,3349,20,-1,-1"));
-  const auto unit = [](int u) { return static_cast<std::size_t>(std::llround((3 + u) * 0.020096 * kRate)); };
+  const auto unit = [](int u) { return static_cast<std::size_t>(std::llround((3.5 + u) * 0.020096 * kRate)); };
   const std::span<const std::int16_t> all(samples);
   // Five whole periods of PITCH 3349 (168.7 samples) inside each segment, away from its edges.
   const std::size_t periods = 843;
@@ -123,27 +125,36 @@ TEST(Timeline, CountsNotesAndRestsAndPlacesThem) {
   EXPECT_EQ(timeline.total_units, 38);            // the last pair whole: 1 + 1 + 0
 }
 
-// The first SOUND starts between two interrupts and its first unit is cut to nothing:
-// the first pair sounds at VOLUME 6 at once, every later one begins with a unit at 4.
-TEST(Timeline, FirstPairStartsAtVolumeSixAndIsAUnitShorter) {
-  const tvcplay::Timeline timeline = timeline_of("300 data 3349,4,3431,4,3503,4,-1,-1");
-  ASSERT_EQ(timeline.sounds.size(), 3u);
+// The first SOUND starts between two interrupts and sounds at VOLUME 4 until the next,
+// half a unit in the model; its pair's whole units follow. A pair after one of I = 0 or
+// 1 starts late and its VOLUME 4 statement is as much shorter; after DURATION 0 that
+// time is silent, after DURATION 1 the loudest statement sounds on through it.
+TEST(Timeline, FirstSoundHalfAUnitAtVolumeFourAndLateStartsAfterShortPairs) {
+  const tvcplay::Timeline timeline = timeline_of("300 data 3349,4,3431,0,3503,1,3537,4,-1,-1");
+  ASSERT_EQ(timeline.sounds.size(), 4u);
   EXPECT_EQ(timeline.sounds[0].units, 4);
-  EXPECT_EQ(timeline.sounds[1].units, 5);
   EXPECT_EQ(timeline.sounds[1].start_units, 4);
-  EXPECT_EQ(timeline.sounds[2].start_units, 9);
-  ASSERT_EQ(timeline.segments.size(), 9u);
-  EXPECT_EQ(timeline.segments[0].units, 0);
-  EXPECT_EQ(timeline.segments[1].volume, 6);
-  EXPECT_EQ(timeline.segments[1].units, 1);
-  EXPECT_EQ(timeline.segments[3].volume, 4);
-  EXPECT_EQ(timeline.segments[3].units, 1);
+  EXPECT_DOUBLE_EQ(timeline.sounds[1].start(), 4.5);
+  EXPECT_DOUBLE_EQ(timeline.sounds[2].start(), 6.5 + 0.53);
+  EXPECT_DOUBLE_EQ(timeline.sounds[3].start(), 8.5 + 0.53);
+  EXPECT_DOUBLE_EQ(timeline.sound_units, 4 + 2 + 2 + 6 + 0.5);
+  ASSERT_EQ(timeline.segments.size(), 12u);
+  EXPECT_EQ(timeline.segments[0].volume, 4);
+  EXPECT_DOUBLE_EQ(timeline.segments[0].units, 0.5);
+  EXPECT_EQ(timeline.segments[5].volume, 0);  // after DURATION 0
+  EXPECT_DOUBLE_EQ(timeline.segments[5].units, 0.53);
+  EXPECT_DOUBLE_EQ(timeline.segments[6].units, 1 - 0.53);
+  EXPECT_EQ(timeline.segments[8].volume, 8);  // DURATION 1 sounds on
+  EXPECT_DOUBLE_EQ(timeline.segments[8].units, 0.53);
   const auto samples = render_all(timeline);
-  const auto unit = static_cast<std::size_t>(std::llround(0.020096 * kRate));
-  // Sound from the first sample on, at VOLUME 6 against VOLUME 8 after it.
-  EXPECT_NEAR(rms(std::span<const std::int16_t>(samples).subspan(20, 843)) /
-                  rms(std::span<const std::int16_t>(samples).subspan(unit + 20, 843)),
-              6.0 / 8.0, 0.05);
+  EXPECT_EQ(static_cast<long long>(samples.size()), std::llround(14.5 * 0.020096 * kRate));
+  const auto at = [&](double units) { return static_cast<std::size_t>(std::llround(units * 0.020096 * kRate)); };
+  const std::span<const std::int16_t> all(samples);
+  // Sound from the first sample on, at VOLUME 4 against VOLUME 8 after it; silence
+  // after DURATION 0 until the late pair begins.
+  EXPECT_NEAR(rms(all.subspan(2, 300)) / rms(all.subspan(at(2) + 20, 843)), 4.0 / 8.0, 0.06);
+  EXPECT_EQ(rms(all.subspan(at(6.5) + 5, at(7.03) - at(6.5) - 10)), 0.0);
+  EXPECT_GT(rms(all.subspan(at(7.03) + 5, 300)), 1000);
 }
 
 }  // namespace

@@ -51,15 +51,18 @@ std::vector<ExpectedTone> expected_tones(const std::vector<Note>& notes) {
     if (n.gap != 0) pairs.push_back({0, n.gap / 5});
   }
   // A pair sounds from its start, late after a pair of I = 0 or 1, until the next pair
-  // starts; DURATION 0 silences it at its last interrupt.
+  // starts; DURATION 0 silences it at its last interrupt. The first pair's first SOUND
+  // sounds half a unit before the whole units begin.
   std::vector<ExpectedTone> tones;
   long long units = 0;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const int duration = pairs[i].duration;
     const bool last = i + 1 == pairs.size();
-    const double begin = static_cast<double>(units) + (i == 0 ? 0.0 : tvc::pair_start_delay(pairs[i - 1].duration));
+    const double begin =
+        i == 0 ? 0.0 : static_cast<double>(units) + tvc::kFirstSoundLead + tvc::pair_start_delay(pairs[i - 1].duration);
     units += tvc::pair_units(duration, tvc::place_of(i, pairs.size()));
-    const double end = static_cast<double>(units) + (last || duration == 0 ? 0.0 : tvc::pair_start_delay(duration));
+    const double end = static_cast<double>(units) + tvc::kFirstSoundLead +
+                       (last || duration == 0 ? 0.0 : tvc::pair_start_delay(duration));
     if (pairs[i].note != 0) tones.push_back({pairs[i].note, begin * tvc::kUnitSeconds, end * tvc::kUnitSeconds});
   }
   return tones;
