@@ -93,9 +93,10 @@ double pair_start_delay(int previous_duration);
 // interrupts, and sounds until the next one: its whole units leave that fraction out.
 // Measured on BASIC 1.2, it is 0.2 of a unit for a program quick-loaded and RUN typed
 // (a first pair of I = 4 takes 4.16 units, of I = 22 22.2), 0.78 for one loaded from
-// its tape sound (22.78): on a TVC it is anywhere from 0 to 1, and the model takes the
-// middle. Every later pair starts this much later than its whole units count.
-inline constexpr double kFirstSoundLead = 0.5;
+// its tape sound (22.78): on a TVC it is anywhere from 0 to 1. The model takes 0.3,
+// near the quick-loaded program that emulators run and within half a unit of both.
+// Every later pair starts this much later than its whole units count.
+inline constexpr double kFirstSoundLead = 0.3;
 
 // Where the sound of each of a listing's pairs begins, given their durations I in
 // order, in units from the first pair's first SOUND: the whole units of the pairs

@@ -84,7 +84,7 @@ TEST(Cli, ConvertReportsEachChangeAtItsBarAndBeatThenTheSummary) {
             "changes: 1 chord notes dropped, 1 notes cut, 1 folded, 1 split, 0 rounded to DURATION 0, 0 notes of "
             "fast runs left out; 0 overlaps and 0 rests too short for the TVC left out\n"
             "transposition: 0 semitones (the octaves that put the most notes into the TVC's range)\n"
-            "time: 0:03.90 in the source, 0:03.91 on the TVC\n"
+            "time: 0:03.90 in the source, 0:03.90 on the TVC\n"
             "listing: 281 characters, data lines 300 to 300, a program of 178 bytes in the TVC's memory\n"
             "wrote melody.mid\n");
   // The form midi2tvc reads: the tempo, then the first 0x90 starts the notes.
@@ -136,7 +136,7 @@ TEST(Cli, SpeedScalesTheTime) {
   write_file(dir.file("song.mid"), song());
   const ProgramRun r = tvcmelody(dir, {"--speed", "50", "song.mid", "melody.mid"});
   EXPECT_EQ(r.exit_status, 0);
-  EXPECT_NE(r.out.find("time: 0:07.80 in the source at 50%, 0:07.81 on the TVC\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("time: 0:07.80 in the source at 50%, 0:07.80 on the TVC\n"), std::string::npos) << r.out;
 }
 
 struct Failure {
@@ -324,7 +324,7 @@ TEST(Cli, BarsTakeASectionCountedAsTheChangeLogCountsThem) {
             "melody: track 2 \"Flute\", channel 1, 7 notes (mostly one note at a time)\n"
             "bars: 2 to 2, 2 notes\n");
   EXPECT_NE(r.out.find("notes out: 2 in 2 note groups"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("time: 0:01.20 in the source, 0:01.20 on the TVC\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("time: 0:01.20 in the source, 0:01.19 on the TVC\n"), std::string::npos) << r.out;
   // Bar 3 begins with the D5 that starts in bar 2: left out, and the silence counted from bar 3.
   const ProgramRun last_bar = tvcmelody(dir, {"--bars", "3-3", "song.mid", "melody.mid"});
   EXPECT_NE(last_bar.out.find("bars: 3 to 3, 1 note\n"), std::string::npos) << last_bar.out;
@@ -396,7 +396,7 @@ TEST(Cli, SmpteFileConvertsAtItsTime) {
   const ProgramRun a = tvcmelody(dir, {"smpte.mid", "melody.mid"});
   EXPECT_EQ(a.exit_status, 0) << a.err;
   EXPECT_EQ(a.err, "");
-  EXPECT_NE(a.out.find("time: 0:03.75 in the source, 0:03.75 on the TVC\n"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find("time: 0:03.75 in the source, 0:03.74 on the TVC\n"), std::string::npos) << a.out;
   EXPECT_EQ(read_file(dir.file("melody.mid")), b_melody);
   EXPECT_EQ(a.out, b.out);
   const ProgramRun listed = tvcmelody(dir, {"--list", "smpte.mid"});

@@ -196,13 +196,13 @@ TEST(Timing, RoundingIsCarriedSoALongSongDoesNotDrift) {
 }
 
 TEST(Timing, TheFirstPairIsAUnitShorterSoTheFirstNoteTakesOneMore) {
-  // Half a second is 24.88 units: the first pair plays I units and the half unit its
+  // Half a second is 24.88 units: the first pair plays I units and the 0.3 of a unit its
   // first SOUND sounds before them, a later one I + 1.
   std::vector<Change> changes;
   const Fit two = fit_time(even_tones(3, 480), k120, 100, changes);
   ASSERT_EQ(two.groups.size(), 3u);
-  EXPECT_EQ(two.groups[0].duration, 120);  // I = 24, and 5 I ticks: the TVC's 24.5 units
-  EXPECT_EQ(two.groups[1].duration, 124);  // I = 24, 5 I + 4 ticks: 25 units
+  EXPECT_EQ(two.groups[0].duration, 125);  // I = 25, and 5 I ticks: the TVC's 25.3 units
+  EXPECT_EQ(two.groups[1].duration, 119);  // I = 23, 5 I + 4 ticks: 24 units, the second note at 49.3
   // A long first note: only its first piece is the first pair.
   const Fit split = fit_time({{0, 3840, 67, 67}, {3840, 4320, 69, 69}}, k120, 100, changes);
   ASSERT_EQ(split.groups.size(), 5u);

@@ -26,14 +26,14 @@ TEST_F(CliTest, RendersBothAndPrintsTheSummary) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out,
             "Notes: 2\nRests: 1\n"
-            // (0.5+0+1+3) + (1+1+1) + (1+1+28): the first SOUND half a unit before its units
-            "Playing time: 0.754 s (37.5 units of 20.096 ms)\n"
+            // (0.3+0+1+3) + (1+1+1) + (1+1+28): the first SOUND 0.3 of a unit before its units
+            "Playing time: 0.750 s (37.3 units of 20.096 ms)\n"
             "Wrote preview.wav\nWrote roll.svg\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(files(), (std::vector<std::string>{"preview.wav", "roll.svg", "tvcsound.txt"}));
   const auto wav = tvctest::read_wav(path("preview.wav"));
   EXPECT_EQ(wav.sample_rate, 44100);
-  EXPECT_EQ(static_cast<long long>(wav.samples.size()), std::llround(37.5 * 0.020096 * 44100));
+  EXPECT_EQ(static_cast<long long>(wav.samples.size()), std::llround(37.3 * 0.020096 * 44100));
   EXPECT_EQ(svg_rects("roll.svg"), 2);
   EXPECT_EQ(std::filesystem::status(path("preview.wav")).permissions() & std::filesystem::perms::others_read,
             std::filesystem::perms::others_read);
