@@ -1,5 +1,6 @@
 #include "fit.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -298,6 +299,33 @@ Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed
   return fit_tones(tones, tempo, [](std::uint64_t) { return 0; }, speed_percent, changes);
 }
 
-tvc::midi::Bytes melody_bytes(const Fit& fit) { return tvc::midi::melody_file(fit.groups, kDivision, kTempo); }
+std::uint32_t file_tempo(const Fit& fit) {
+  if (fit.groups.size() < 2) return kTempo;
+  // The pairs as midi2tvc lists them, and the ticks to the last group's note-on.
+  std::vector<int> durations;
+  std::uint64_t ticks_to_last = 0;
+  for (std::size_t k = 0; k < fit.groups.size(); ++k) {
+    const tvc::midi::MelodyNote& g = fit.groups[k];
+    if (k + 1 == fit.groups.size()) break;
+    durations.push_back(g.duration / 5);
+    if (g.gap != 0) durations.push_back(g.gap / 5);
+    ticks_to_last += g.duration + g.gap;
+  }
+  durations.push_back(fit.groups.back().duration / 5);
+  const double tvc_seconds = tvc::pair_starts(durations).back() * tvc::kUnitSeconds;
+  const auto ideal = static_cast<std::uint32_t>(
+      std::clamp(std::llround(tvc_seconds * 1e6 * kDivision / static_cast<double>(ticks_to_last)), 1LL, 0xFFFFFFLL));
+  // midi2tvc looks for the first 0x90 byte: the tempo's three may hold none.
+  const auto holds_note_on = [](std::uint32_t t) {
+    return (t & 0xFF) == 0x90 || (t >> 8 & 0xFF) == 0x90 || (t >> 16 & 0xFF) == 0x90;
+  };
+  std::uint32_t tempo = ideal;
+  for (std::uint32_t step = 1; holds_note_on(tempo); ++step) tempo = ideal + (step % 2 ? step / 2 + 1 : -(step / 2));
+  return tempo;
+}
+
+tvc::midi::Bytes melody_bytes(const Fit& fit) {
+  return tvc::midi::melody_file(fit.groups, kDivision, file_tempo(fit));
+}
 
 }  // namespace tvcmelody

@@ -65,6 +65,14 @@ Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, const Metre&
 // The same with every beat as strong as any other.
 Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed_percent, std::vector<Change>& changes);
 
+// The file's tempo: kTempo makes 5 ticks one unit, but the file's note lasts 5 I + 4
+// ticks where the TVC's pair lasts I + 1 units, or 2 for I = 0 and 1, and starts later
+// after a short pair. So the tempo is chosen that puts the last note's onset where the
+// TVC plays it (tvc::pair_starts): however many short notes a long song has, a player of
+// the file ends with the TVC. Its three bytes hold no 0x90, which midi2tvc would take
+// for the start of the notes.
+std::uint32_t file_tempo(const Fit& fit);
+
 // The file midi2tvc reads.
 tvc::midi::Bytes melody_bytes(const Fit& fit);
 

@@ -87,10 +87,12 @@ TEST(Cli, ConvertReportsEachChangeAtItsBarAndBeatThenTheSummary) {
             "time: 0:03.90 in the source, 0:03.90 on the TVC\n"
             "listing: 281 characters, data lines 300 to 300, a program of 178 bytes in the TVC's memory\n"
             "wrote melody.mid\n");
-  // The form midi2tvc reads: the tempo, then the first 0x90 starts the notes.
+  // The form midi2tvc reads: the tempo, then the first 0x90 starts the notes. The tempo
+  // is 506175, not the 502400 of 5 ticks a unit: the file's groups are a fifth of a unit
+  // shorter than the TVC's pairs, and the file's last note starts where the TVC's does.
   const std::string file = read_file(dir.file("melody.mid"));
   ASSERT_GT(file.size(), 30u);
-  EXPECT_EQ(file.substr(22, 7), std::string("\x00\xFF\x51\x03\x07\xAA\x80", 7));
+  EXPECT_EQ(file.substr(22, 7), std::string("\x00\xFF\x51\x03\x07\xB9\x3F", 7));
   EXPECT_EQ(file[29], '\0');  // the delta time of the notes
   EXPECT_EQ(file.find('\x90', 22), 30u);
   EXPECT_EQ(file.substr(file.size() - 3), std::string("\xFF\x2F\x00", 3));

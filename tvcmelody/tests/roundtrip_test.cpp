@@ -157,16 +157,24 @@ struct FileNote {
 };
 
 // "DIVISION TEMPO" and the notes, as midi_tool.py read prints them.
-std::vector<FileNote> melody_file_notes(const std::string& lines) {
-  std::istringstream in(lines);
-  long division = 0, tempo = 0;
-  in >> division >> tempo;
-  EXPECT_EQ(division, 125);
-  EXPECT_EQ(tempo, 502400);  // 5 ticks to a TVC unit of 20.096 ms
+struct MelodyFile {
+  long tempo = 0;
   std::vector<FileNote> notes;
+};
+MelodyFile melody_file_notes(const std::string& lines) {
+  std::istringstream in(lines);
+  long division = 0;
+  MelodyFile file;
+  in >> division >> file.tempo;
+  EXPECT_EQ(division, 125);
+  // About 5 ticks to a TVC unit of 20.096 ms: a little slower, so that the file's last
+  // note starts where the TVC plays it.
+  EXPECT_GE(file.tempo, 502400);
+  EXPECT_LE(file.tempo, 502400 * 1.25);
+  std::vector<FileNote>& notes = file.notes;
   FileNote n;
   while (in >> n.key >> n.start >> n.end) notes.push_back(n);
-  return notes;
+  return file;
 }
 
 // midi2tvc read every group as mido does: each note and each gap ticks div 5.
@@ -184,11 +192,14 @@ void expect_pairs_of(const std::vector<FileNote>& notes, const tvc::Listing& lis
   }
 }
 
-// What a MIDI player sounds, in TVC units: the file's 5 ticks are one.
-std::vector<Sound> file_sounds(const std::vector<FileNote>& notes) {
+// What a MIDI player sounds, in TVC units: at 502400 microseconds a quarter the file's 5
+// ticks are one.
+std::vector<Sound> file_sounds(const MelodyFile& file) {
+  const std::vector<FileNote>& notes = file.notes;
+  const double scale = file.tempo / 502400.0 / 5.0;
   std::vector<Sound> sounds;
   for (const FileNote& n : notes) {
-    const double start = (n.start - notes.front().start) / 5.0, end = (n.end - notes.front().start) / 5.0;
+    const double start = (n.start - notes.front().start) * scale, end = (n.end - notes.front().start) * scale;
     if (!sounds.empty() && sounds.back().end < start) sounds.push_back({tvc::kRestPitch, sounds.back().end, start});
     sounds.push_back({tvc::listed_pitch_code(static_cast<int>(n.key)), start, end});
   }
@@ -226,11 +237,18 @@ TEST_P(RoundTrip, ListingPlaysTheSourceMelody) {
   expect_same_melody(expected, listing_sounds(listing));
 
   // The melody file is a MIDI file that mido reads: the groups midi2tvc read, played
-  // by a MIDI player close to the source's time (its pairs a few ms shorter than the TVC's).
+  // by a MIDI player close to the source's time (its pairs a little shorter than the
+  // TVC's, its tempo a little slower), its last note where the TVC plays it.
   const ProgramRun read_back = run_ok(helper(kPython), {kMidiTool, "read", dir.file("melody.mid")}, dir.path());
-  const std::vector<FileNote> notes = melody_file_notes(read_back.out);
-  expect_pairs_of(notes, listing);
-  expect_same_melody(expected, file_sounds(notes), 2.0, 0.03);
+  const MelodyFile file = melody_file_notes(read_back.out);
+  expect_pairs_of(file.notes, listing);
+  const std::vector<Sound> heard = file_sounds(file);
+  expect_same_melody(expected, heard, 2.0, 0.03);
+  const std::vector<Sound> played = listing_sounds(listing);
+  const auto last_note = [](const std::vector<Sound>& sounds) {
+    return std::find_if(sounds.rbegin(), sounds.rend(), [](const Sound& x) { return x.code != tvc::kRestPitch; })->start;
+  };
+  EXPECT_NEAR(last_note(heard), last_note(played), 0.05);
 
   // The size tvcmelody foretold is the listing's, and the program's that tvccas stores.
   const std::string size = read_file(dir.file("tvcsound.txt"));
