@@ -38,13 +38,22 @@ int pair_units(int duration, PairPlace place) {
 
 double pair_start_delay(int previous_duration) { return previous_duration <= 1 ? kReadUnits : 0.0; }
 
-std::vector<double> pair_starts(const std::vector<int>& durations) {
+double first_sound_lead(std::size_t program_bytes) {
+  constexpr double kRunUnits = 2.7853;              // from the interrupt that reads RUN's Enter
+  constexpr double kRunUnitsPerByte = 1.80404e-5;  // 0.36254 us a byte
+  constexpr double kHandlerUnits = 0.0639;          // 1.284 ms of the interrupt's handler
+  constexpr double kFirstMetInterrupt = 3;           // those before it are in kRunUnits
+  double at = kRunUnits + kRunUnitsPerByte * static_cast<double>(program_bytes);
+  for (double interrupt = kFirstMetInterrupt; interrupt < at + kHandlerUnits; ++interrupt) at += kHandlerUnits;
+  return std::ceil(at) - at;
+}
+
+std::vector<double> pair_starts(const std::vector<int>& durations, double first_lead) {
   std::vector<double> starts;
   starts.reserve(durations.size());
   long long units = 0;
   for (std::size_t k = 0; k < durations.size(); ++k) {
-    starts.push_back(k == 0 ? 0.0
-                            : static_cast<double>(units) + kFirstSoundLead + pair_start_delay(durations[k - 1]));
+    starts.push_back(k == 0 ? 0.0 : static_cast<double>(units) + first_lead + pair_start_delay(durations[k - 1]));
     units += pair_units(durations[k], place_of(k, durations.size()));
   }
   return starts;

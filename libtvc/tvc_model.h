@@ -90,17 +90,24 @@ inline constexpr double kReadUnits = 0.53;
 double pair_start_delay(int previous_duration);
 
 // The first pair's first SOUND starts wherever the interpreter happens to be between two
-// interrupts, and sounds until the next one: its whole units leave that fraction out.
-// Measured on BASIC 1.2, it is 0.2 of a unit for a program quick-loaded and RUN typed
-// (a first pair of I = 4 takes 4.16 units, of I = 22 22.2), 0.78 for one loaded from
-// its tape sound (22.78): on a TVC it is anywhere from 0 to 1. The model takes 0.3,
-// near the quick-loaded program that emulators run and within half a unit of both.
-// Every later pair starts this much later than its whole units count.
-inline constexpr double kFirstSoundLead = 0.3;
+// interrupts, and sounds until the next one: its whole units leave that fraction out,
+// and every later pair starts that much later than its whole units count. The fraction
+// is where RUN's work ends against the 50 Hz clock. Measured on BASIC 1.2 with a
+// program quick-loaded and RUN typed, as emulators run a .cas (the key is read at an
+// interrupt): the first SOUND comes 2.785 units after that interrupt and 0.36 us later
+// for every byte of the program, which RUN looks through, and each interrupt it meets on
+// the way adds the 1.28 ms its handler takes. So a first pair of I = 4 takes 4.21 units
+// in a program of 143 bytes, 4.11 in one of 5,929, 4.99 in one of 8,829 and 4.73 in one
+// of 23,329. A program loaded from its tape sound runs the same RUN from another point
+// (a first pair of I = 22 took 22.78 units where the .cas took 22.21); a TVC's user
+// types RUN at any moment.
+double first_sound_lead(std::size_t program_bytes);
+// Where a listing's program is not at hand: a lead in the middle of the unit.
+inline constexpr double kMiddleLead = 0.5;
 
 // Where the sound of each of a listing's pairs begins, given their durations I in
 // order, in units from the first pair's first SOUND: the whole units of the pairs
-// before it, kFirstSoundLead, and its pair_start_delay.
-std::vector<double> pair_starts(const std::vector<int>& durations);
+// before it, the first SOUND's lead, and its pair_start_delay.
+std::vector<double> pair_starts(const std::vector<int>& durations, double first_lead);
 
 }  // namespace tvc

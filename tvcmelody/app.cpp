@@ -191,7 +191,7 @@ void print_summary(const Outcome& r, const Options& o, std::ostream& out) {
       << "\n";
   out << "time: " << duration_text(f.source_seconds) << " in the source";
   if (o.speed != 100) out << " at " << o.speed << "%";
-  const double lead = f.groups.empty() ? 0.0 : tvc::kFirstSoundLead;
+  const double lead = f.groups.empty() ? 0.0 : f.first_sound_lead;
   out << ", " << duration_text((f.tvc_units + lead) * tvc::kUnitSeconds) << " on the TVC";
   if (f.leading_seconds >= tvc::kUnitSeconds / 2)
     out << "; the " << duration_text(f.leading_seconds) << " before the first note left out";

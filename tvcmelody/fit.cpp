@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "listing_size.h"
 #include "tvc_model.h"
 
 namespace tvcmelody {
@@ -64,9 +65,10 @@ double shortest_note_and_rest() { return 2 * shortest_pair() + tvc::pair_start_d
 // after a pair of I = 0 or 1 (tvc::pair_start_delay).
 class PairClock {
  public:
+  explicit PairClock(double first_lead) : first_lead_(first_lead) {}
   int units() const { return units_; }
   // Where the next pair's sound begins.
-  double now() const { return units_ + delay_ + (before_first() ? 0.0 : tvc::kFirstSoundLead); }
+  double now() const { return units_ + delay_ + (before_first() ? 0.0 : first_lead_); }
   // The next pair is the first the player plays: it starts between two interrupts.
   bool before_first() const { return pairs_ == 0; }
   // The I from 0 to max_i after which the next pair begins nearest to target; the
@@ -93,10 +95,11 @@ class PairClock {
 
  private:
   double after(int i, bool last) const {
-    return units_ + units_of(i, last) + tvc::pair_start_delay(i) + tvc::kFirstSoundLead;
+    return units_ + units_of(i, last) + tvc::pair_start_delay(i) + first_lead_;
   }
   int units_of(int i, bool last) const { return pair_units_table().of(i, before_first(), last); }
 
+  double first_lead_;
   int units_ = 0;
   double delay_ = 0;
   long long pairs_ = 0;
@@ -109,7 +112,8 @@ int pieces_for(double remaining, int max_units) {
 
 class Fitter {
  public:
-  Fitter(Fit& fit, std::vector<Change>& changes) : fit_(fit), changes_(changes) {}
+  Fitter(Fit& fit, std::vector<Change>& changes, double first_lead)
+      : fit_(fit), changes_(changes), clock_(first_lead) {}
 
   double now() const { return clock_.now(); }
 
@@ -240,9 +244,10 @@ std::vector<Tone> playable_tones(const std::vector<Tone>& tones, const std::func
 }
 
 Fit fit_tones(const std::vector<Tone>& all_tones, const TempoMap& tempo,
-              const std::function<int(std::uint64_t)>& strength, double speed_percent,
+              const std::function<int(std::uint64_t)>& strength, double speed_percent, double first_lead,
               std::vector<Change>& changes) {
   Fit fit;
+  fit.first_sound_lead = first_lead;
   if (all_tones.empty()) return fit;
   const double scale = 100.0 / speed_percent;
   const double origin = tempo.seconds(all_tones.front().start);
@@ -260,7 +265,7 @@ Fit fit_tones(const std::vector<Tone>& all_tones, const TempoMap& tempo,
         " note groups can hold; take a part of it with --bars");
 
   const std::vector<Tone> tones = playable_tones(all_tones, units_at, strength, fit, changes);
-  Fitter fitter(fit, changes);
+  Fitter fitter(fit, changes, first_lead);
   for (std::size_t k = 0; k < tones.size(); ++k) {
     const Tone& t = tones[k];
     const double start = units_at(t.start), end = units_at(t.end);
@@ -287,16 +292,32 @@ Fit fit_tones(const std::vector<Tone>& all_tones, const TempoMap& tempo,
   return fit;
 }
 
+// The first SOUND's lead depends on the program's size, which the fit decides: a fit
+// with the middle lead tells the size near enough (0.36 us a byte) for the one that counts.
+Fit fit_for_its_program(const std::vector<Tone>& tones, const TempoMap& tempo,
+                        const std::function<int(std::uint64_t)>& strength, double speed_percent,
+                        std::vector<Change>& changes) {
+  std::vector<Change> first_changes;
+  const Fit first = fit_tones(tones, tempo, strength, speed_percent, tvc::kMiddleLead, first_changes);
+  if (first.groups.empty()) {
+    changes.insert(changes.end(), first_changes.begin(), first_changes.end());
+    return first;
+  }
+  const double lead = tvc::first_sound_lead(estimate_listing(first.groups).basic_bytes);
+  return fit_tones(tones, tempo, strength, speed_percent, lead, changes);
+}
+
 }  // namespace
 
 Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, const Metre& metre, double speed_percent,
              std::vector<Change>& changes) {
-  return fit_tones(tones, tempo, [&](std::uint64_t tick) { return metre.strength(tick); }, speed_percent, changes);
+  return fit_for_its_program(tones, tempo, [&](std::uint64_t tick) { return metre.strength(tick); }, speed_percent,
+                             changes);
 }
 
 Fit fit_time(const std::vector<Tone>& tones, const TempoMap& tempo, double speed_percent,
              std::vector<Change>& changes) {
-  return fit_tones(tones, tempo, [](std::uint64_t) { return 0; }, speed_percent, changes);
+  return fit_for_its_program(tones, tempo, [](std::uint64_t) { return 0; }, speed_percent, changes);
 }
 
 std::uint32_t file_tempo(const Fit& fit) {
@@ -312,7 +333,7 @@ std::uint32_t file_tempo(const Fit& fit) {
     ticks_to_last += g.duration + g.gap;
   }
   durations.push_back(fit.groups.back().duration / 5);
-  const double tvc_seconds = tvc::pair_starts(durations).back() * tvc::kUnitSeconds;
+  const double tvc_seconds = tvc::pair_starts(durations, fit.first_sound_lead).back() * tvc::kUnitSeconds;
   const auto ideal = static_cast<std::uint32_t>(
       std::clamp(std::llround(tvc_seconds * 1e6 * kDivision / static_cast<double>(ticks_to_last)), 1LL, 0xFFFFFFLL));
   // midi2tvc looks for the first 0x90 byte: the tempo's three may hold none.

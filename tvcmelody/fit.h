@@ -43,7 +43,8 @@ struct Fit {
   int run_notes_dropped = 0;   // notes of runs faster than the TVC plays, left out
   double leading_seconds = 0;  // the silence before the first note, left out
   double source_seconds = 0;   // from the first onset to the last note's end, speed applied
-  int tvc_units = 0;           // what the pairs take on the TVC
+  int tvc_units = 0;           // what the pairs take on the TVC, in whole units
+  double first_sound_lead = 0;  // and the first SOUND's fraction of a unit before them (tvc::first_sound_lead)
 };
 
 // The DATA pairs' durations from the absolute times of the tones, scaled by 100 /
@@ -51,7 +52,8 @@ struct Fit {
 // source's time at that point, counted from the first note's onset, as the TVC plays
 // them: the pairs' whole units (tvc::pair_units: the first a unit shorter than the
 // others, none shorter than 2) and the late start after a pair of I = 0 or 1
-// (tvc::pair_start_delay). The rounding error of one pair is carried into the next, and a
+// (tvc::pair_start_delay), every later pair after the first SOUND's lead for the
+// listing's program (tvc::first_sound_lead). The rounding error of one pair is carried into the next, and a
 // long song does not drift. What the TVC cannot play as short as the source has it is
 // paid for by its neighbours, so the next note keeps its place: a rest too short for a
 // pair of its own (under 2 units, or with its note under the 4.5 units both take at the

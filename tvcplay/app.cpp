@@ -100,7 +100,7 @@ void print_summary(const tvcplay::Timeline& timeline, const Options& options, st
 // take their names, so a failed run leaves no output behind.
 void play(const Options& options, std::ostream& out) {
   const tvc::Listing listing = tvc::read_listing(options.listing);
-  const tvcplay::Timeline timeline = tvcplay::make_timeline(listing.pairs);
+  const tvcplay::Timeline timeline = tvcplay::listing_timeline(listing);
   std::vector<std::unique_ptr<tvc::OutputFile>> outputs;
   if (options.wav) {
     const auto header = tvc::wav_header(tvcplay::sample_at(timeline.sound_units), tvcplay::kSampleRate);

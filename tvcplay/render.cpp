@@ -4,6 +4,9 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <string>
+
+#include "tokenise.h"
 
 namespace tvcplay {
 
@@ -77,7 +80,30 @@ std::int16_t to_pcm(double value) {
 
 }  // namespace
 
+Timeline listing_timeline(const tvc::Listing& listing) {
+  return make_timeline(listing.pairs, tvc::first_sound_lead(tvc::tokenise_program(listing).size()));
+}
+
 Timeline make_timeline(const std::vector<tvc::Pair>& pairs) {
+  tvc::Listing listing;
+  for (std::string_view line : tvc::kPlayerLines) listing.lines.push_back({0, std::stoi(std::string(line)), std::string(line)});
+  std::string line;
+  int number = tvc::kFirstDataLine;
+  for (std::size_t k = 0; k <= pairs.size(); ++k) {
+    if (line.empty()) line = std::to_string(number) + " data ";
+    line += k < pairs.size() ? std::to_string(pairs[k].pitch) + "," + std::to_string(pairs[k].duration) : "-1,-1";
+    if (k == pairs.size() || k % 20 == 19) {
+      listing.lines.push_back({0, number, line});
+      line.clear();
+      number += 10;
+    } else {
+      line += ",";
+    }
+  }
+  return make_timeline(pairs, tvc::first_sound_lead(tvc::tokenise_program(listing).size()));
+}
+
+Timeline make_timeline(const std::vector<tvc::Pair>& pairs, double first_lead) {
   Timeline timeline;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const tvc::Pair& pair = pairs[i];
@@ -95,14 +121,14 @@ Timeline make_timeline(const std::vector<tvc::Pair>& pairs) {
       first_segment = false;
       timeline.segments.push_back(segment);
     }
-    if (i == 0) timeline.segments.front().units += tvc::kFirstSoundLead;
-    const double lead = i == 0 ? 0.0 : tvc::kFirstSoundLead;
+    if (i == 0) timeline.segments.front().units += first_lead;
+    const double lead = i == 0 ? 0.0 : first_lead;
     const Sound sound{pair.pitch, pair.duration, timeline.total_units, units, pair.file_line, lead + delay};
     timeline.sounds.push_back(sound);
     timeline.total_units += units;
     (sound.is_rest() ? timeline.rests : timeline.notes) += 1;
   }
-  timeline.sound_units = static_cast<double>(timeline.total_units) + (pairs.empty() ? 0.0 : tvc::kFirstSoundLead);
+  timeline.sound_units = static_cast<double>(timeline.total_units) + (pairs.empty() ? 0.0 : first_lead);
   return timeline;
 }
 

@@ -20,7 +20,7 @@ struct Sound {
   long long start_units;  // the interrupt its whole units count from
   int units;
   int file_line;
-  double delay = 0;  // after start_units, where its sound begins: tvc::kFirstSoundLead and tvc::pair_start_delay
+  double delay = 0;  // after start_units, where its sound begins: the first SOUND's lead and tvc::pair_start_delay
   bool is_rest() const { return pitch == tvc::kRestPitch; }
   double start() const { return static_cast<double>(start_units) + delay; }
 };
@@ -30,16 +30,21 @@ struct Timeline {
   std::vector<tvc::Segment> segments;  // every pair's segments, in playing order
   long long total_units = 0;  // the pairs' whole units
   // All that sounds, from the first pair's first SOUND on: the whole units and the
-  // first statement's fraction of a unit before them (tvc::kFirstSoundLead).
+  // first statement's fraction of a unit before them (tvc::first_sound_lead).
   double sound_units = 0;
   int notes = 0;
   int rests = 0;
 };
 
 // Plays the pairs through the player lines as tvc::pair_segments says: the first
-// statement sounds tvc::kFirstSoundLead before the whole units begin, and each pair's
-// sound begins tvc::pair_start_delay after its interrupt: the segment before it runs on
-// for that time (silent after DURATION 0) and its own first one is as much shorter.
+// statement sounds first_lead before the whole units begin, and each pair's sound
+// begins tvc::pair_start_delay after its interrupt: the segment before it runs on for
+// that time (silent after DURATION 0) and its own first one is as much shorter.
+Timeline make_timeline(const std::vector<tvc::Pair>& pairs, double first_lead);
+// The same with the lead of the listing's program (tvc::first_sound_lead).
+Timeline listing_timeline(const tvc::Listing& listing);
+// The same with the lead of a program of these pairs laid out 20 to a line, within a
+// few bytes of midi2tvc's own: all the lead needs, at 0.36 us a byte.
 Timeline make_timeline(const std::vector<tvc::Pair>& pairs);
 
 double units_to_seconds(long long units);

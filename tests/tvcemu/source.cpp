@@ -16,7 +16,8 @@ std::vector<SourceNote> source_notes(const std::string& path, std::size_t track,
   for (const tvcmelody::Part& part : parts) {
     if (part.track != track || part.channel != channel) continue;
     std::vector<tvcmelody::Tone> tones;
-    for (const tvcmelody::Note& n : part.notes) tones.push_back({n.start, n.end, n.key, n.key});
+    for (const tvcmelody::Note& n : part.notes)
+      if (n.key != 0) tones.push_back({n.start, n.end, n.key, n.key});
     std::vector<tvcmelody::Change> changes;
     tvcmelody::fit_range(tones, transpose, changes);
     const tvcmelody::TempoMap tempo = tvcmelody::tempo_map(smf, track);

@@ -162,7 +162,7 @@ Played play(const Fit& fit) {
   }
   std::vector<int> durations;
   for (const Pair& pair : pairs) durations.push_back(pair.duration);
-  const std::vector<double> starts = tvc::pair_starts(durations);
+  const std::vector<double> starts = tvc::pair_starts(durations, fit.first_sound_lead);
   Played p;
   for (std::size_t k = 0; k < pairs.size(); ++k) {
     if (pairs[k].note) p.note_starts.push_back(starts[k]);
@@ -201,8 +201,8 @@ TEST(Timing, TheFirstPairIsAUnitShorterSoTheFirstNoteTakesOneMore) {
   std::vector<Change> changes;
   const Fit two = fit_time(even_tones(3, 480), k120, 100, changes);
   ASSERT_EQ(two.groups.size(), 3u);
-  EXPECT_EQ(two.groups[0].duration, 125);  // I = 25, and 5 I ticks: the TVC's 25.3 units
-  EXPECT_EQ(two.groups[1].duration, 119);  // I = 23, 5 I + 4 ticks: 24 units, the second note at 49.3
+  EXPECT_EQ(two.groups[0].duration, 125);  // I = 25, and 5 I ticks: the TVC's 25.2 units
+  EXPECT_EQ(two.groups[1].duration, 124);  // I = 24, 5 I + 4 ticks: 25 units, the third note at 50.2
   // A long first note: only its first piece is the first pair.
   const Fit split = fit_time({{0, 3840, 67, 67}, {3840, 4320, 69, 69}}, k120, 100, changes);
   ASSERT_EQ(split.groups.size(), 5u);

@@ -10,6 +10,7 @@
 
 #include "listing.h"
 #include "support.h"
+#include "tokenise.h"
 #include "tvc_model.h"
 
 namespace tvcmelody::test {
@@ -116,7 +117,8 @@ std::vector<Sound> expected_sounds(const std::string& lines, int transpose, doub
 std::vector<Sound> listing_sounds(const tvc::Listing& listing) {
   std::vector<int> durations;
   for (const tvc::Pair& p : listing.pairs) durations.push_back(p.duration);
-  const std::vector<double> starts = tvc::pair_starts(durations);
+  const std::vector<double> starts =
+      tvc::pair_starts(durations, tvc::first_sound_lead(tvc::tokenise_program(listing).size()));
   std::vector<Sound> sounds;
   for (std::size_t k = 0; k < listing.pairs.size(); ++k) {
     const tvc::Pair& p = listing.pairs[k];

@@ -10,6 +10,9 @@
 
 #include "cli_fixture.h"
 #include "fixture.h"
+#include "listing.h"
+#include "tokenise.h"
+#include "tvc_model.h"
 #include "wav_read.h"
 
 namespace {
@@ -26,14 +29,15 @@ TEST_F(CliTest, RendersBothAndPrintsTheSummary) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out,
             "Notes: 2\nRests: 1\n"
-            // (0.3+0+1+3) + (1+1+1) + (1+1+28): the first SOUND 0.3 of a unit before its units
-            "Playing time: 0.750 s (37.3 units of 20.096 ms)\n"
+            // (0+1+3) + (1+1+1) + (1+1+28), and the 0.21 of a unit the first SOUND of
+            // this program sounds before its units
+            "Playing time: 0.748 s (37.21 units of 20.096 ms)\n"
             "Wrote preview.wav\nWrote roll.svg\n");
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(files(), (std::vector<std::string>{"preview.wav", "roll.svg", "tvcsound.txt"}));
   const auto wav = tvctest::read_wav(path("preview.wav"));
   EXPECT_EQ(wav.sample_rate, 44100);
-  EXPECT_EQ(static_cast<long long>(wav.samples.size()), std::llround(37.3 * 0.020096 * 44100));
+  EXPECT_EQ(static_cast<long long>(wav.samples.size()), std::llround((37 + tvc::first_sound_lead(tvc::tokenise_program(tvc::parse_listing(kThreePairs)).size())) * 0.020096 * 44100));
   EXPECT_EQ(svg_rects("roll.svg"), 2);
   EXPECT_EQ(std::filesystem::status(path("preview.wav")).permissions() & std::filesystem::perms::others_read,
             std::filesystem::perms::others_read);

@@ -8,6 +8,7 @@
 #include "fixture.h"
 #include "render.h"
 #include "sound_probe.h"
+#include "tokenise.h"
 
 namespace {
 
@@ -18,7 +19,12 @@ using tvcplay::test::zero_crossing_frequency;
 constexpr int kRate = 44100;
 
 tvcplay::Timeline timeline_of(const std::string& data_line) {
-  return tvcplay::make_timeline(tvc::parse_listing(tvctest::listing({data_line})).pairs);
+  return tvcplay::listing_timeline(tvc::parse_listing(tvctest::listing({data_line})));
+}
+
+// The first SOUND's lead in the program of this one data line.
+double lead_of(const std::string& data_line) {
+  return tvc::first_sound_lead(tvc::tokenise_program(tvc::parse_listing(tvctest::listing({data_line}))).size());
 }
 
 std::vector<std::int16_t> render_all(const tvcplay::Timeline& timeline) {
@@ -74,8 +80,9 @@ class RenderedLength : public testing::TestWithParam<LengthCase> {};
 TEST_P(RenderedLength, IsTheModelsUnitsToTheSample) {
   const tvcplay::Timeline timeline = timeline_of(GetParam().data_line);
   EXPECT_EQ(timeline.total_units, GetParam().units);
-  // and the 0.3 of a unit the first SOUND sounds before the whole units
-  const double sound_units = static_cast<double>(GetParam().units) + (timeline.sounds.empty() ? 0.0 : 0.3);
+  // and the fraction of a unit the first SOUND sounds before the whole units
+  const double sound_units =
+      static_cast<double>(GetParam().units) + (timeline.sounds.empty() ? 0.0 : lead_of(GetParam().data_line));
   const auto samples = render_all(timeline);
   EXPECT_EQ(static_cast<long long>(samples.size()), std::llround(sound_units * 0.020096 * kRate));
 }
@@ -95,14 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Rest, RendersSilence) {
   const auto samples = render_all(timeline_of("300 data 4095,50,-1,-1"));
-  ASSERT_EQ(samples.size(), static_cast<std::size_t>(std::llround(51.3 * 0.020096 * kRate)));
+  ASSERT_EQ(samples.size(), static_cast<std::size_t>(std::llround((51 + lead_of("300 data 4095,50,-1,-1")) * 0.020096 * kRate)));
   for (std::int16_t s : samples) ASSERT_EQ(s, 0);
 }
 
 TEST(Volume, IsLinearAcrossThePlayersThreeStatements) {
-  // After a first pair of 3.3 units, so that the VOLUME 4 statement sounds its unit.
-  const auto samples = render_all(timeline_of("300 data 4095,3,3349,20,-1,-1"));
-  const auto unit = [](int u) { return static_cast<std::size_t>(std::llround((3.3 + u) * 0.020096 * kRate)); };
+  // After a first pair of 3 units and the lead, so that the VOLUME 4 statement sounds its unit.
+  const std::string line = "300 data 4095,3,3349,20,-1,-1";
+  const auto samples = render_all(timeline_of(line));
+  const double start = 3 + lead_of(line);
+  const auto unit = [&](int u) { return static_cast<std::size_t>(std::llround((start + u) * 0.020096 * kRate)); };
   const std::span<const std::int16_t> all(samples);
   // Five whole periods of PITCH 3349 (168.7 samples) inside each segment, away from its edges.
   const std::size_t periods = 843;
@@ -126,35 +135,39 @@ TEST(Timeline, CountsNotesAndRestsAndPlacesThem) {
 }
 
 // The first SOUND starts between two interrupts and sounds at VOLUME 4 until the next,
-// 0.3 of a unit in the model; its pair's whole units follow. A pair after one of I = 0 or
+// a fraction of a unit that RUN's work decides; its pair's whole units follow. A pair after one of I = 0 or
 // 1 starts late and its VOLUME 4 statement is as much shorter; after DURATION 0 that
 // time is silent, after DURATION 1 the loudest statement sounds on through it.
 TEST(Timeline, FirstSoundHalfAUnitAtVolumeFourAndLateStartsAfterShortPairs) {
-  const tvcplay::Timeline timeline = timeline_of("300 data 3349,4,3431,0,3503,1,3537,4,-1,-1");
+  const std::string line = "300 data 3349,4,3431,0,3503,1,3537,4,-1,-1";
+  const tvcplay::Timeline timeline = timeline_of(line);
+  const double lead = lead_of(line);
+  EXPECT_GT(lead, 0.0);
+  EXPECT_LT(lead, 1.0);
   ASSERT_EQ(timeline.sounds.size(), 4u);
   EXPECT_EQ(timeline.sounds[0].units, 4);
   EXPECT_EQ(timeline.sounds[1].start_units, 4);
-  EXPECT_DOUBLE_EQ(timeline.sounds[1].start(), 4.3);
-  EXPECT_DOUBLE_EQ(timeline.sounds[2].start(), 6.3 + 0.53);
-  EXPECT_DOUBLE_EQ(timeline.sounds[3].start(), 8.3 + 0.53);
-  EXPECT_DOUBLE_EQ(timeline.sound_units, 4 + 2 + 2 + 6 + 0.3);
+  EXPECT_DOUBLE_EQ(timeline.sounds[1].start(), 4 + lead);
+  EXPECT_DOUBLE_EQ(timeline.sounds[2].start(), 6 + lead + 0.53);
+  EXPECT_DOUBLE_EQ(timeline.sounds[3].start(), 8 + lead + 0.53);
+  EXPECT_DOUBLE_EQ(timeline.sound_units, 4 + 2 + 2 + 6 + lead);
   ASSERT_EQ(timeline.segments.size(), 12u);
   EXPECT_EQ(timeline.segments[0].volume, 4);
-  EXPECT_DOUBLE_EQ(timeline.segments[0].units, 0.3);
+  EXPECT_DOUBLE_EQ(timeline.segments[0].units, lead);
   EXPECT_EQ(timeline.segments[5].volume, 0);  // after DURATION 0
   EXPECT_DOUBLE_EQ(timeline.segments[5].units, 0.53);
   EXPECT_DOUBLE_EQ(timeline.segments[6].units, 1 - 0.53);
   EXPECT_EQ(timeline.segments[8].volume, 8);  // DURATION 1 sounds on
   EXPECT_DOUBLE_EQ(timeline.segments[8].units, 0.53);
   const auto samples = render_all(timeline);
-  EXPECT_EQ(static_cast<long long>(samples.size()), std::llround(14.3 * 0.020096 * kRate));
+  EXPECT_EQ(static_cast<long long>(samples.size()), std::llround((14 + lead) * 0.020096 * kRate));
   const auto at = [&](double units) { return static_cast<std::size_t>(std::llround(units * 0.020096 * kRate)); };
   const std::span<const std::int16_t> all(samples);
   // Sound from the first sample on, at VOLUME 4 against VOLUME 8 after it; silence
   // after DURATION 0 until the late pair begins.
-  EXPECT_NEAR(rms(all.subspan(2, 170)) / rms(all.subspan(at(2) + 20, 843)), 4.0 / 8.0, 0.06);
-  EXPECT_EQ(rms(all.subspan(at(6.3) + 5, at(6.83) - at(6.3) - 10)), 0.0);
-  EXPECT_GT(rms(all.subspan(at(6.83) + 5, 300)), 1000);
+  EXPECT_NEAR(rms(all.subspan(2, at(lead) - 4)) / rms(all.subspan(at(2) + 20, 843)), 4.0 / 8.0, 0.08);
+  EXPECT_EQ(rms(all.subspan(at(6 + lead) + 5, at(6.53 + lead) - at(6 + lead) - 10)), 0.0);
+  EXPECT_GT(rms(all.subspan(at(6.53 + lead) + 5, 300)), 1000);
 }
 
 }  // namespace

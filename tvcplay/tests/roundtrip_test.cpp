@@ -12,6 +12,7 @@
 #include "listing.h"
 #include "midi_write.h"
 #include "sound_probe.h"
+#include "tokenise.h"
 #include "tvc_model.h"
 #include "wav_read.h"
 
@@ -39,7 +40,7 @@ struct ExpectedTone {
 
 // What the melody should sound like: a pair for each note, its duration in units of five
 // ticks, and a rest pair for each gap; a note without a pitch code sounds as a rest.
-std::vector<ExpectedTone> expected_tones(const std::vector<Note>& notes) {
+std::vector<ExpectedTone> expected_tones(const std::vector<Note>& notes, double first_lead) {
   struct Pair {
     int note;  // 0 for a rest
     int duration;
@@ -52,16 +53,16 @@ std::vector<ExpectedTone> expected_tones(const std::vector<Note>& notes) {
   }
   // A pair sounds from its start, late after a pair of I = 0 or 1, until the next pair
   // starts; DURATION 0 silences it at its last interrupt. The first pair's first SOUND
-  // sounds half a unit before the whole units begin.
+  // sounds first_lead before the whole units begin.
   std::vector<ExpectedTone> tones;
   long long units = 0;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const int duration = pairs[i].duration;
     const bool last = i + 1 == pairs.size();
     const double begin =
-        i == 0 ? 0.0 : static_cast<double>(units) + tvc::kFirstSoundLead + tvc::pair_start_delay(pairs[i - 1].duration);
+        i == 0 ? 0.0 : static_cast<double>(units) + first_lead + tvc::pair_start_delay(pairs[i - 1].duration);
     units += tvc::pair_units(duration, tvc::place_of(i, pairs.size()));
-    const double end = static_cast<double>(units) + tvc::kFirstSoundLead +
+    const double end = static_cast<double>(units) + first_lead +
                        (last || duration == 0 ? 0.0 : tvc::pair_start_delay(duration));
     if (pairs[i].note != 0) tones.push_back({pairs[i].note, begin * tvc::kUnitSeconds, end * tvc::kUnitSeconds});
   }
@@ -102,7 +103,9 @@ TEST_P(RoundTrip, TonesInTheWavAreTheMelodysNotes) {
   ASSERT_EQ(played.exit_status, 0) << played.err;
   EXPECT_EQ(played.err, "");
 
-  const std::vector<ExpectedTone> expected = expected_tones(notes);
+  const tvc::Listing listing = tvc::read_listing(path("tvcsound.txt"));
+  const std::vector<ExpectedTone> expected =
+      expected_tones(notes, tvc::first_sound_lead(tvc::tokenise_program(listing).size()));
   const auto wav = tvctest::read_wav(path("preview.wav"));
   const auto found = tvcplay::test::find_tones(wav.samples, wav.sample_rate);
   ASSERT_EQ(found.size(), expected.size());
