@@ -5,6 +5,9 @@
 //   bench_inputs melody FILE GROUPS  a melody of GROUPS note groups, most with a rest
 //   bench_inputs song FILE BYTES     a song of about BYTES bytes for tvcmelody: a tune,
 //                                    block chords, a bass line and drums, each a track
+//   bench_inputs game FILE SECONDS   a tune as game music has it, SECONDS long, on track 2:
+//                                    staccato sixteenths at 170 a minute, runs of
+//                                    thirty-seconds and of faster triplets, a held note now and then
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -95,8 +98,42 @@ Bytes song(std::size_t bytes) {
   return tvc::midi::smf(1, kDivision, {tempo, tune, chords, bass, drums});
 }
 
+// Bars of sixteenths at 170 a minute (4.39 TVC units each): most played short, 2.2 to 2.7
+// units with a rest of 1.7 to 2.2 after them, some legato; every fourth bar ends in
+// thirty-seconds (2.2 units) and every eighth in thirty-second triplets (1.46 units,
+// faster than the TVC plays); every sixteenth bar holds a half note.
+Bytes game(std::size_t seconds) {
+  constexpr std::uint32_t kGameTempo = 352941, sixteenth = 120;
+  tvc::midi::TrackWriter tempo, tune;
+  tempo.text(0, 0x03, "Level").tempo(0, kGameTempo).end_of_track();
+  tune.text(0, 0x03, "Lead");
+  std::uint32_t state = 4242, wait = 0;
+  auto note = [&](int key, std::uint32_t length, std::uint32_t step) {
+    tune.note_on(wait, 0, key, 100).note_off(length, 0, key);
+    wait = step - length;
+  };
+  const std::size_t bars = seconds * 1000000 / (kGameTempo * 4);
+  for (std::size_t bar = 0; bar < bars; ++bar) {
+    for (int k = 0; k < 16; ++k) {
+      state = state * 1103515245u + 12345u;
+      const int key = 64 + static_cast<int>((state >> 16) % 19);
+      if (bar % 16 == 15 && k >= 8) {
+        if (k == 8) note(key, 8 * sixteenth - 10, 8 * sixteenth);
+      } else if (bar % 8 == 7 && k >= 12) {
+        for (int t = 0; t < 3; ++t) note(key + t, 36, 40);
+      } else if (bar % 4 == 3 && k >= 8) {
+        note(key, 55, 60), note(key + 2, 55, 60);
+      } else {
+        note(key, k % 4 == 3 ? sixteenth : 60 + 15 * static_cast<std::uint32_t>(k % 2), sixteenth);
+      }
+    }
+  }
+  tune.end_of_track();
+  return tvc::midi::smf(1, 480, {tempo, tune});
+}
+
 int usage() {
-  std::cerr << "usage: bench_inputs search FILE BYTES | melody FILE GROUPS | song FILE BYTES\n";
+  std::cerr << "usage: bench_inputs search FILE BYTES | melody FILE GROUPS | song FILE BYTES | game FILE SECONDS\n";
   return 2;
 }
 
@@ -110,6 +147,7 @@ int main(int argc, char** argv) {
   if (kind == "search") bytes = search_file(count);
   else if (kind == "melody") bytes = melody(count);
   else if (kind == "song") bytes = song(count);
+  else if (kind == "game") bytes = game(count);
   else return usage();
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -38,12 +38,12 @@ int pair_units(int duration, PairPlace place) {
 
 double pair_start_delay(int previous_duration) { return previous_duration <= 1 ? kReadUnits : 0.0; }
 
-double first_sound_lead(std::size_t program_bytes) {
-  constexpr double kRunUnits = 2.7853;              // from the interrupt that reads RUN's Enter
-  constexpr double kRunUnitsPerByte = 1.80404e-5;  // 0.36254 us a byte
+double first_sound_lead(std::size_t program_lines) {
+  constexpr double kRunUnits = 2.76303;             // from the interrupt that reads RUN's Enter
+  constexpr double kRunUnitsPerLine = 0.00261196;  // 52.49 us a line
   constexpr double kHandlerUnits = 0.0639;          // 1.284 ms of the interrupt's handler
   constexpr double kFirstMetInterrupt = 3;           // those before it are in kRunUnits
-  double at = kRunUnits + kRunUnitsPerByte * static_cast<double>(program_bytes);
+  double at = kRunUnits + kRunUnitsPerLine * static_cast<double>(program_lines);
   for (double interrupt = kFirstMetInterrupt; interrupt < at + kHandlerUnits; ++interrupt) at += kHandlerUnits;
   return std::ceil(at) - at;
 }

@@ -94,15 +94,15 @@ double pair_start_delay(int previous_duration);
 // and every later pair starts that much later than its whole units count. The fraction
 // is where RUN's work ends against the 50 Hz clock. Measured on BASIC 1.2 with a
 // program quick-loaded and RUN typed, as emulators run a .cas (the key is read at an
-// interrupt): the first SOUND comes 2.785 units after that interrupt and 0.36 us later
-// for every byte of the program, which RUN looks through, and each interrupt it meets on
-// the way adds the 1.28 ms its handler takes. So a first pair of I = 4 takes 4.21 units
-// in a program of 143 bytes, 4.11 in one of 5,929, 4.99 in one of 8,829 and 4.73 in one
-// of 23,329. A program loaded from its tape sound runs the same RUN from another point
-// (a first pair of I = 22 took 22.78 units where the .cas took 22.21); a TVC's user
-// types RUN at any moment.
-double first_sound_lead(std::size_t program_bytes);
-// Where a listing's program is not at hand: a lead in the middle of the unit.
+// interrupt): the first SOUND comes 2.763 units after that interrupt and 52.5 us later
+// for every line of the program, which RUN steps through whatever their length, and
+// each interrupt it meets on the way adds the 1.28 ms its handler takes. So a first
+// pair of I = 4 takes 4.21 units in a program of 9 lines, 4.11 in one of 49, 4.99 in
+// one of 69 and 4.73 in one of 169. A program loaded from its tape sound runs the same
+// RUN from another point (a first pair of I = 22 took 22.78 units where the .cas took
+// 22.21); a TVC's user types RUN at any moment.
+double first_sound_lead(std::size_t program_lines);
+// Where a listing's length is not known yet: a lead in the middle of the unit.
 inline constexpr double kMiddleLead = 0.5;
 
 // Where the sound of each of a listing's pairs begins, given their durations I in

@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "listing.h"
 #include "listing_size.h"
 #include "tvc_model.h"
 
@@ -292,8 +293,8 @@ Fit fit_tones(const std::vector<Tone>& all_tones, const TempoMap& tempo,
   return fit;
 }
 
-// The first SOUND's lead depends on the program's size, which the fit decides: a fit
-// with the middle lead tells the size near enough (0.36 us a byte) for the one that counts.
+// The first SOUND's lead depends on the program's lines, which the fit decides: a fit
+// with the middle lead tells them near enough (52 us a line) for the one that counts.
 Fit fit_for_its_program(const std::vector<Tone>& tones, const TempoMap& tempo,
                         const std::function<int(std::uint64_t)>& strength, double speed_percent,
                         std::vector<Change>& changes) {
@@ -303,7 +304,8 @@ Fit fit_for_its_program(const std::vector<Tone>& tones, const TempoMap& tempo,
     changes.insert(changes.end(), first_changes.begin(), first_changes.end());
     return first;
   }
-  const double lead = tvc::first_sound_lead(estimate_listing(first.groups).basic_bytes);
+  const ListingSize size = estimate_listing(first.groups);
+  const double lead = tvc::first_sound_lead(tvc::kPlayerLines.size() + static_cast<std::size_t>(size.data_lines));
   return fit_tones(tones, tempo, strength, speed_percent, lead, changes);
 }
 

@@ -4,9 +4,6 @@
 #include <cmath>
 #include <map>
 #include <numbers>
-#include <string>
-
-#include "tokenise.h"
 
 namespace tvcplay {
 
@@ -81,26 +78,12 @@ std::int16_t to_pcm(double value) {
 }  // namespace
 
 Timeline listing_timeline(const tvc::Listing& listing) {
-  return make_timeline(listing.pairs, tvc::first_sound_lead(tvc::tokenise_program(listing).size()));
+  return make_timeline(listing.pairs, tvc::first_sound_lead(listing.lines.size()));
 }
 
 Timeline make_timeline(const std::vector<tvc::Pair>& pairs) {
-  tvc::Listing listing;
-  for (std::string_view line : tvc::kPlayerLines) listing.lines.push_back({0, std::stoi(std::string(line)), std::string(line)});
-  std::string line;
-  int number = tvc::kFirstDataLine;
-  for (std::size_t k = 0; k <= pairs.size(); ++k) {
-    if (line.empty()) line = std::to_string(number) + " data ";
-    line += k < pairs.size() ? std::to_string(pairs[k].pitch) + "," + std::to_string(pairs[k].duration) : "-1,-1";
-    if (k == pairs.size() || k % 20 == 19) {
-      listing.lines.push_back({0, number, line});
-      line.clear();
-      number += 10;
-    } else {
-      line += ",";
-    }
-  }
-  return make_timeline(pairs, tvc::first_sound_lead(tvc::tokenise_program(listing).size()));
+  const std::size_t data_lines = pairs.size() / 20 + 1;  // the end pair's line too
+  return make_timeline(pairs, tvc::first_sound_lead(tvc::kPlayerLines.size() + data_lines));
 }
 
 Timeline make_timeline(const std::vector<tvc::Pair>& pairs, double first_lead) {

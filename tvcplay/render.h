@@ -41,10 +41,10 @@ struct Timeline {
 // begins tvc::pair_start_delay after its interrupt: the segment before it runs on for
 // that time (silent after DURATION 0) and its own first one is as much shorter.
 Timeline make_timeline(const std::vector<tvc::Pair>& pairs, double first_lead);
-// The same with the lead of the listing's program (tvc::first_sound_lead).
+// The same with the lead of the listing's program (tvc::first_sound_lead of its lines).
 Timeline listing_timeline(const tvc::Listing& listing);
 // The same with the lead of a program of these pairs laid out 20 to a line, within a
-// few bytes of midi2tvc's own: all the lead needs, at 0.36 us a byte.
+// line or two of midi2tvc's own: all the lead needs, at 52 us a line.
 Timeline make_timeline(const std::vector<tvc::Pair>& pairs);
 
 double units_to_seconds(long long units);

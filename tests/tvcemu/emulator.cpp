@@ -72,31 +72,40 @@ NoteMatch match_notes(const std::vector<SourceNote>& source, const std::vector<P
     match.missing = source.size();
     return match;
   }
-  // The pairs of each pitch in time order, each taken once.
-  struct Candidate {
-    double seconds;
-    bool taken;
+  // Every note and pair of its pitch within the window, the nearest first: a note left
+  // out never takes the pair of a later note of its pitch that is farther from it.
+  std::map<int, std::vector<std::size_t>> by_pitch;  // pair indices in time order
+  for (std::size_t p = 0; p < played.size(); ++p) by_pitch[played[p].pitch].push_back(p);
+  const auto pair_time = [&](std::size_t p) { return played[p].seconds - played.front().seconds; };
+  struct Edge {
+    double error;
+    std::size_t note, pair;
   };
-  std::map<int, std::vector<Candidate>> by_pitch;
-  for (const PairStart& p : played) by_pitch[p.pitch].push_back({p.seconds - played.front().seconds, false});
-  const double origin = source.front().seconds;
+  std::vector<Edge> edges;
   for (std::size_t k = 0; k < source.size(); ++k) {
-    const double at = source[k].seconds - origin;
-    auto pitch = by_pitch.find(source[k].pitch);
-    Candidate* best = nullptr;
-    if (pitch != by_pitch.end()) {
-      std::vector<Candidate>& list = pitch->second;
-      auto it = std::lower_bound(list.begin(), list.end(), at - window_seconds,
-                                 [](const Candidate& c, double t) { return c.seconds < t; });
-      for (; it != list.end() && it->seconds <= at + window_seconds; ++it)
-        if (!it->taken && (!best || std::abs(it->seconds - at) < std::abs(best->seconds - at))) best = &*it;
-    }
-    if (!best) {
+    const double at = source[k].seconds - source.front().seconds;
+    const auto pitch = by_pitch.find(source[k].pitch);
+    if (pitch == by_pitch.end()) continue;
+    const std::vector<std::size_t>& list = pitch->second;
+    auto it = std::lower_bound(list.begin(), list.end(), at - window_seconds,
+                               [&](std::size_t p, double t) { return pair_time(p) < t; });
+    for (; it != list.end() && pair_time(*it) <= at + window_seconds; ++it) edges.push_back({pair_time(*it) - at, k, *it});
+  }
+  std::stable_sort(edges.begin(), edges.end(),
+                   [](const Edge& a, const Edge& b) { return std::abs(a.error) < std::abs(b.error); });
+  std::vector<bool> note_taken(source.size()), pair_taken(played.size());
+  std::vector<double> error_of(source.size());
+  for (const Edge& e : edges) {
+    if (note_taken[e.note] || pair_taken[e.pair]) continue;
+    note_taken[e.note] = pair_taken[e.pair] = true;
+    error_of[e.note] = e.error;
+  }
+  for (std::size_t k = 0; k < source.size(); ++k) {
+    if (!note_taken[k]) {
       ++match.missing;
       continue;
     }
-    best->taken = true;
-    match.errors.push_back(best->seconds - at);
+    match.errors.push_back(error_of[k]);
     match.found.push_back(k);
   }
   return match;

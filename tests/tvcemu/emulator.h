@@ -37,9 +37,9 @@ struct SourceNote {
   int pitch;
 };
 
-// Each source note against the pair of its pitch that starts nearest to it, times
-// counted from the first note and the first pair, within window seconds; each pair
-// answers one note at most.
+// Each source note against a pair of its pitch, times counted from the first note and
+// the first pair, within window seconds; each pair answers one note at most, and the
+// nearest note and pair are taken first.
 struct NoteMatch {
   std::vector<double> errors;     // played minus source, seconds, of the notes found
   std::vector<std::size_t> found;  // their indices in the source

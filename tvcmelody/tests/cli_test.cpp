@@ -88,11 +88,11 @@ TEST(Cli, ConvertReportsEachChangeAtItsBarAndBeatThenTheSummary) {
             "listing: 281 characters, data lines 300 to 300, a program of 178 bytes in the TVC's memory\n"
             "wrote melody.mid\n");
   // The form midi2tvc reads: the tempo, then the first 0x90 starts the notes. The tempo
-  // is 505918, not the 502400 of 5 ticks a unit: the file's groups are a fifth of a unit
+  // is 505924, not the 502400 of 5 ticks a unit: the file's groups are a fifth of a unit
   // shorter than the TVC's pairs, and the file's last note starts where the TVC's does.
   const std::string file = read_file(dir.file("melody.mid"));
   ASSERT_GT(file.size(), 30u);
-  EXPECT_EQ(file.substr(22, 7), std::string("\x00\xFF\x51\x03\x07\xB8\x3E", 7));
+  EXPECT_EQ(file.substr(22, 7), std::string("\x00\xFF\x51\x03\x07\xB8\x44", 7));
   EXPECT_EQ(file[29], '\0');  // the delta time of the notes
   EXPECT_EQ(file.find('\x90', 22), 30u);
   EXPECT_EQ(file.substr(file.size() - 3), std::string("\xFF\x2F\x00", 3));
@@ -326,7 +326,7 @@ TEST(Cli, BarsTakeASectionCountedAsTheChangeLogCountsThem) {
             "melody: track 2 \"Flute\", channel 1, 7 notes (mostly one note at a time)\n"
             "bars: 2 to 2, 2 notes\n");
   EXPECT_NE(r.out.find("notes out: 2 in 2 note groups"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("time: 0:01.20 in the source, 0:01.21 on the TVC\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("time: 0:01.20 in the source, 0:01.19 on the TVC\n"), std::string::npos) << r.out;
   // Bar 3 begins with the D5 that starts in bar 2: left out, and the silence counted from bar 3.
   const ProgramRun last_bar = tvcmelody(dir, {"--bars", "3-3", "song.mid", "melody.mid"});
   EXPECT_NE(last_bar.out.find("bars: 3 to 3, 1 note\n"), std::string::npos) << last_bar.out;

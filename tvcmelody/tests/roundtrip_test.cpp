@@ -10,7 +10,6 @@
 
 #include "listing.h"
 #include "support.h"
-#include "tokenise.h"
 #include "tvc_model.h"
 
 namespace tvcmelody::test {
@@ -118,7 +117,7 @@ std::vector<Sound> listing_sounds(const tvc::Listing& listing) {
   std::vector<int> durations;
   for (const tvc::Pair& p : listing.pairs) durations.push_back(p.duration);
   const std::vector<double> starts =
-      tvc::pair_starts(durations, tvc::first_sound_lead(tvc::tokenise_program(listing).size()));
+      tvc::pair_starts(durations, tvc::first_sound_lead(listing.lines.size()));
   std::vector<Sound> sounds;
   for (std::size_t k = 0; k < listing.pairs.size(); ++k) {
     const tvc::Pair& p = listing.pairs[k];

@@ -9,7 +9,6 @@
 #include "listing.h"
 #include "midi_write.h"
 #include "support.h"
-#include "tokenise.h"
 #include "tvc_model.h"
 
 namespace tvcmelody::test {
@@ -85,7 +84,7 @@ std::vector<double> tvc_onsets(const tvc::Listing& listing) {
   std::vector<int> durations;
   for (const tvc::Pair& p : listing.pairs) durations.push_back(p.duration);
   const std::vector<double> starts =
-      tvc::pair_starts(durations, tvc::first_sound_lead(tvc::tokenise_program(listing).size()));
+      tvc::pair_starts(durations, tvc::first_sound_lead(listing.lines.size()));
   std::vector<double> onsets;
   int previous = tvc::kRestPitch;
   for (std::size_t k = 0; k < listing.pairs.size(); ++k) {

@@ -11,7 +11,6 @@
 #include "cli_fixture.h"
 #include "fixture.h"
 #include "listing.h"
-#include "tokenise.h"
 #include "tvc_model.h"
 #include "wav_read.h"
 
@@ -37,7 +36,7 @@ TEST_F(CliTest, RendersBothAndPrintsTheSummary) {
   EXPECT_EQ(files(), (std::vector<std::string>{"preview.wav", "roll.svg", "tvcsound.txt"}));
   const auto wav = tvctest::read_wav(path("preview.wav"));
   EXPECT_EQ(wav.sample_rate, 44100);
-  EXPECT_EQ(static_cast<long long>(wav.samples.size()), std::llround((37 + tvc::first_sound_lead(tvc::tokenise_program(tvc::parse_listing(kThreePairs)).size())) * 0.020096 * 44100));
+  EXPECT_EQ(static_cast<long long>(wav.samples.size()), std::llround((37 + tvc::first_sound_lead(tvc::parse_listing(kThreePairs).lines.size())) * 0.020096 * 44100));
   EXPECT_EQ(svg_rects("roll.svg"), 2);
   EXPECT_EQ(std::filesystem::status(path("preview.wav")).permissions() & std::filesystem::perms::others_read,
             std::filesystem::perms::others_read);

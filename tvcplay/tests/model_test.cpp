@@ -8,7 +8,6 @@
 #include "fixture.h"
 #include "render.h"
 #include "sound_probe.h"
-#include "tokenise.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ tvcplay::Timeline timeline_of(const std::string& data_line) {
 
 // The first SOUND's lead in the program of this one data line.
 double lead_of(const std::string& data_line) {
-  return tvc::first_sound_lead(tvc::tokenise_program(tvc::parse_listing(tvctest::listing({data_line}))).size());
+  return tvc::first_sound_lead(tvc::parse_listing(tvctest::listing({data_line})).lines.size());
 }
 
 std::vector<std::int16_t> render_all(const tvcplay::Timeline& timeline) {

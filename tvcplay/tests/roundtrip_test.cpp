@@ -12,7 +12,6 @@
 #include "listing.h"
 #include "midi_write.h"
 #include "sound_probe.h"
-#include "tokenise.h"
 #include "tvc_model.h"
 #include "wav_read.h"
 
@@ -105,7 +104,7 @@ TEST_P(RoundTrip, TonesInTheWavAreTheMelodysNotes) {
 
   const tvc::Listing listing = tvc::read_listing(path("tvcsound.txt"));
   const std::vector<ExpectedTone> expected =
-      expected_tones(notes, tvc::first_sound_lead(tvc::tokenise_program(listing).size()));
+      expected_tones(notes, tvc::first_sound_lead(listing.lines.size()));
   const auto wav = tvctest::read_wav(path("preview.wav"));
   const auto found = tvcplay::test::find_tones(wav.samples, wav.sample_rate);
   ASSERT_EQ(found.size(), expected.size());
