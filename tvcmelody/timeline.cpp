@@ -111,7 +111,9 @@ int Metre::strength(std::uint64_t tick) const {
   const double in_bar = static_cast<double>(tick - span.signature.tick) - static_cast<double>(bars_into(span, tick)) * bar;
   // A tick or two off the grid, as a file recorded from a keyboard has, counts as on it.
   const double slack = std::max(1.0, division_ / 96.0);
-  const auto on_grid = [&](double step) { return std::abs(in_bar - std::round(in_bar / step) * step) <= slack; };
+  const auto on_grid = [&](double step) {
+    return std::abs(in_bar - std::round(in_bar / step) * step) <= std::min(slack, step / 4);
+  };
   if (on_grid(bar)) return 10;
   if (span.signature.numerator % 2 == 0 && on_grid(bar / 2)) return 9;
   int level = 8;

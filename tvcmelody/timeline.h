@@ -48,8 +48,8 @@ class Metre {
   // The bar a tick stands in, counted from 1 as at() counts it.
   std::uint64_t bar_at(std::uint64_t tick) const;
   // How strong the beat a tick stands on is: highest on a bar line, then the middle of
-  // a bar of an even number of beats, a beat, each half of the one before; 0 for a tick
-  // on no 128th of the beat.
+  // a bar of an even number of beats, a beat, each half of the one before down to a
+  // 128th of the beat; 0 for a tick between those. A tick or two off counts as on.
   int strength(std::uint64_t tick) const;
   // The tick where a bar (counted from 1) begins.
   std::uint64_t bar_start(std::uint64_t bar) const;

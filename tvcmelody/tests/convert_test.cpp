@@ -271,6 +271,75 @@ TEST(Timing, TooShortNoteRoundedToZeroAndReported) {
   EXPECT_NEAR(play(fit).note_starts[2], 600 / 960.0 / tvc::kUnitSeconds, 0.6);
 }
 
+// Rests the TVC cannot play as short as the source has them: at 120 a minute a unit is
+// 19.3 ticks. Whatever happens to the rest, every note starts on its place.
+struct ShortRestCase {
+  const char* name;
+  std::vector<Tone> tones;
+  int held_through;  // rests left out, the note before sounding on
+  int reported;      // of those, the ones of a unit or more, in the change log
+  int gap_rests;     // rests played as a pair of their own
+  friend void PrintTo(const ShortRestCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ShortRests : public testing::TestWithParam<ShortRestCase> {};
+
+TEST_P(ShortRests, AreHeldThroughOrPaidForByTheNoteBefore) {
+  const ShortRestCase& c = GetParam();
+  std::vector<Change> changes;
+  const Fit fit = fit_time(c.tones, k120, 100, changes);
+  EXPECT_EQ(fit.short_rests_joined, c.held_through);
+  EXPECT_EQ(fit.gap_rests, c.gap_rests);
+  ASSERT_EQ(static_cast<int>(changes.size()), c.reported);
+  for (const Change& change : changes)
+    EXPECT_NE(change.text.find("left out, the note held through it: the TVC's shortest rest after a note is 0.0402 s"),
+              std::string::npos)
+        << change.text;
+  const Played played = play(fit);
+  ASSERT_EQ(played.note_starts.size(), c.tones.size());
+  for (std::size_t k = 0; k < c.tones.size(); ++k)
+    EXPECT_NEAR(played.note_starts[k], k120.seconds(c.tones[k].start) / tvc::kUnitSeconds, 0.55) << "note " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timing, ShortRests,
+    testing::Values(
+        ShortRestCase{"UnderAUnitHeldWithoutAReport", {{0, 480, 60, 60}, {490, 970, 62, 62}}, 1, 0, 0},
+        ShortRestCase{"OfOneAndAHalfUnitsHeldAndReported", {{0, 480, 60, 60}, {509, 989, 62, 62}}, 1, 1, 0},
+        ShortRestCase{"OfThreeUnitsAPairOfItsOwn", {{0, 480, 60, 60}, {538, 1018, 62, 62}}, 0, 0, 1},
+        // A note and a rest of 2 units each: no room for the two shortest pairs.
+        ShortRestCase{"AfterAShortNoteHeld", {{0, 480, 60, 60}, {480, 520, 62, 62}, {560, 1040, 64, 64}}, 1, 1, 0},
+        // Rests of 2.5 units after notes of 2.5: each a pair, and no note falls behind.
+        ShortRestCase{"StaccatoRunKeepsTime",
+                      {{0, 48, 60, 60}, {96, 144, 62, 62}, {192, 240, 64, 64}, {288, 336, 65, 65},
+                       {384, 432, 67, 67}, {480, 528, 69, 69}, {576, 1056, 71, 71}},
+                      0, 0, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Sixty-fourth notes at 120 a minute, 1.55 units apart, between quarter notes: the TVC
+// plays every other one, those on the thirty-second notes, each on its place.
+TEST(Timing, FastRunKeepsTheNotesOnTheStrongerBeats) {
+  std::vector<Tone> tones{{0, 470, 60, 60}};
+  for (int k = 0; k < 16; ++k) {
+    const auto start = static_cast<std::uint64_t>(480 + 30 * k);
+    tones.push_back({start, start + 30, 72 + k % 2, 72 + k % 2});
+  }
+  tones.push_back({960, 1440, 64, 64});
+  std::vector<Change> changes;
+  const Fit fit = fit_time(tones, k120, Metre(kDiv, {}), 100, changes);
+  EXPECT_EQ(fit.run_notes_dropped, 8);
+  ASSERT_EQ(fit.groups.size(), 10u);
+  for (std::size_t g = 1; g <= 8; ++g) EXPECT_EQ(fit.groups[g].note, 72) << "group " << g;  // the even ones
+  ASSERT_EQ(changes.size(), 8u);
+  EXPECT_EQ(changes[0].tick, 510u);
+  EXPECT_EQ(changes[0].text, "C#5 in a run faster than the TVC plays: left out");
+  const Played played = play(fit);
+  for (std::size_t n = 0; n < played.note_starts.size(); ++n) {
+    const std::uint64_t tick = n == 0 ? 0 : n == 9 ? 960 : 480 + 60 * (n - 1);
+    EXPECT_NEAR(played.note_starts[n], k120.seconds(tick) / tvc::kUnitSeconds, 0.55) << "note " << n;
+  }
+}
+
 TEST(Timing, TicksBelowAFiveFillTheExtraUnitWhereTheFormAllows) {
   const std::vector<Tone> tones{{0, 96, 60, 60}, {192, 5000, 62, 62}};
   std::vector<Change> changes;
@@ -284,6 +353,19 @@ TEST(Timing, TicksBelowAFiveFillTheExtraUnitWhereTheFormAllows) {
       EXPECT_EQ(g.gap, std::min(5 * (g.gap / 5) + 4, kMaxGapTicks));
     }
   }
+}
+
+TEST(MetreTest, StrengthOfTheBeatATickStandsOn) {
+  const Metre four(kDiv, {});
+  const Metre three(kDiv, {{0, 3, 4}});
+  const struct {
+    const Metre& metre;
+    std::uint64_t tick;
+    int strength;
+  } cases[] = {{four, 0, 10},   {four, 1920, 10}, {four, 960, 9},  {four, 480, 8},  {four, 240, 7},
+               {four, 120, 6},  {four, 60, 5},    {four, 30, 4},   {four, 961, 9},  {four, 483, 8},
+               {three, 960, 8}, {three, 1440, 10}, {three, 720, 7}};
+  for (const auto& c : cases) EXPECT_EQ(c.metre.strength(c.tick), c.strength) << "tick " << c.tick;
 }
 
 TEST(TempoMapTest, TempoChangeInsideANote) {
