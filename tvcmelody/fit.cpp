@@ -20,7 +20,7 @@ constexpr int kMaxNoteI = kMaxDurationTicks / 5;
 constexpr int kMaxGapI = kMaxGapTicks / 5;
 // How late a note of a fast run may start and still stand on its place: with the half
 // unit of rounding every note has, it stays within a unit of the source.
-constexpr double kRunLateness = 0.5;
+constexpr double kRunLateness = 0.4;
 
 // The first pair lasts I units on the TVC, every later one I + 1: the file's note
 // lasts 5 I ticks for the first, 5 I + 4 for the others.
@@ -88,6 +88,10 @@ class PairClock {
     return best;
   }
   double error_after(int i, bool last, double target) const { return std::abs(after(i, last) - target); }
+  // Where the next pair's sound begins after a pair of I.
+  double after(int i, bool last) const {
+    return units_ + units_of(i, last) + tvc::pair_start_delay(i) + first_lead_;
+  }
   void play(int i, bool last) {
     units_ += units_of(i, last);
     delay_ = tvc::pair_start_delay(i);
@@ -95,9 +99,6 @@ class PairClock {
   }
 
  private:
-  double after(int i, bool last) const {
-    return units_ + units_of(i, last) + tvc::pair_start_delay(i) + first_lead_;
-  }
   int units_of(int i, bool last) const { return pair_units_table().of(i, before_first(), last); }
 
   double first_lead_;
@@ -118,14 +119,19 @@ class Fitter {
 
   double now() const { return clock_.now(); }
 
-  void note(const Tone& tone, double start_units, double end_units, bool last_tone) {
+  // following: where the note after the next one begins, when the next one follows this
+  // one without a rest.
+  void note(const Tone& tone, double start_units, double end_units, bool last_tone,
+            double following = std::numeric_limits<double>::infinity()) {
     const double remaining = end_units - clock_.now();
     const int pieces = pieces_for(remaining, tvc::pair_units(kMaxNoteI));
     const double begin = clock_.now();
     for (int p = 1; p <= pieces; ++p) {
       const bool last = last_tone && p == pieces;
       const bool first = clock_.before_first();
-      const int i = clock_.nearest(begin + remaining * p / pieces, kMaxNoteI, last);
+      const double target = begin + remaining * p / pieces;
+      int i = clock_.nearest(target, kMaxNoteI, last);
+      if (p == pieces && i > 0 && worst_error(i - 1, target, following) < worst_error(i, target, following)) --i;
       clock_.play(i, last);
       fit_.groups.push_back({static_cast<std::uint8_t>(tone.key), ticks_for(i, kMaxDurationTicks, first), 0});
       fit_.group_ticks.push_back(tone.start);
@@ -173,6 +179,16 @@ class Fitter {
   int units() const { return clock_.units(); }
 
  private:
+  // A pair of I ending at target, before a note whose following one begins at following:
+  // the larger of its own error and the lateness the next note's shortest pair forces
+  // on the following one. Ending a little early spares a fast run the note after
+  // it.
+  double worst_error(int i, double target, double following) const {
+    const double next = clock_.after(i, false);
+    const double soonest = next + shortest_pair() + (i <= 1 ? 0.0 : tvc::pair_start_delay(0));
+    return std::max(std::abs(next - target), std::max(0.0, soonest - following));
+  }
+
   void report_zero(const Tone& tone, double start_units, double end_units) {
     ++fit_.zero_durations;
     changes_.push_back({tone.start, note_name(tone.source) + " of " +
@@ -206,10 +222,17 @@ std::vector<Tone> playable_tones(const std::vector<Tone>& tones, const std::func
   struct Kept {
     Tone tone;
     double start;  // the earliest it can begin on the TVC, in units
+    bool late;     // after a pair of I = 0 or 1, so that its own short pair takes 2 units flat
   };
   std::vector<Kept> kept;
-  auto earliest = [&](std::size_t before, double onset) {
-    return before == 0 ? onset : std::max(onset, kept[before - 1].start + shortest_pair());
+  // Where a note can begin after the kept one before it: a pair shorter than 3 units is
+  // one of I = 0 or 1, and after it the next begins tvc::pair_start_delay late, unless
+  // that pair itself began late.
+  auto earliest = [&](std::size_t before, double onset) -> Kept {
+    if (before == 0) return {{}, onset, false};
+    const Kept& b = kept[before - 1];
+    if (onset - b.start >= shortest_pair() + 1) return {{}, onset, false};
+    return {{}, std::max(onset, b.start + shortest_pair() + (b.late ? 0.0 : tvc::pair_start_delay(0))), true};
   };
   auto outranks = [&](const Tone& a, const Tone& b) {
     const int sa = strength(a.start), sb = strength(b.start);
@@ -222,18 +245,20 @@ std::vector<Tone> playable_tones(const std::vector<Tone>& tones, const std::func
   };
   for (const Tone& tone : tones) {
     const double onset = units_at(tone.start);
-    const double start = earliest(kept.size(), onset);
-    if (start <= onset + kRunLateness) {
-      kept.push_back({tone, start});
+    Kept here = earliest(kept.size(), onset);
+    if (here.start <= onset + kRunLateness) {
+      here.tone = tone;
+      kept.push_back(here);
       continue;
     }
     // The note before goes instead when this one is stronger and can start without it.
-    const double without_previous = earliest(kept.size() - 1, onset);
-    if (kept.size() >= 2 && outranks(tone, kept.back().tone) && without_previous <= onset + kRunLateness) {
+    Kept instead = earliest(kept.size() - 1, onset);
+    if (kept.size() >= 2 && outranks(tone, kept.back().tone) && instead.start <= onset + kRunLateness) {
       const Tone previous = kept.back().tone;
       kept.pop_back();
       leave_out(previous, kept.back().tone);
-      kept.push_back({tone, without_previous});
+      instead.tone = tone;
+      kept.push_back(instead);
     } else {
       leave_out(tone, kept.back().tone);
     }
@@ -275,13 +300,15 @@ Fit fit_tones(const std::vector<Tone>& all_tones, const TempoMap& tempo,
       break;
     }
     const double next = units_at(tones[k + 1].start);
+    const double following =
+        k + 2 < tones.size() ? units_at(tones[k + 2].start) : std::numeric_limits<double>::infinity();
     if (t.end >= tones[k + 1].start) {
-      fitter.note(t, start, next, false);
+      fitter.note(t, start, next, false, following);
     } else if (next - end < shortest_pair() || next - fitter.now() < shortest_note_and_rest()) {
       // A rest the note and the rest cannot both take their shortest pair in: the note
       // sounds on to the next one, which keeps its place.
       fitter.hold_through_rest(t, next - end);
-      fitter.note(t, start, next, false);
+      fitter.note(t, start, next, false, following);
     } else {
       // The note gives the rest the time of its shortest pair, so the next one keeps its place.
       fitter.note(t, start, std::min(end, next - shortest_pair() - tvc::pair_start_delay(0)), false);
