@@ -104,6 +104,7 @@ class Picture {
  public:
   Picture(const MadeMelody& m, const std::string& title)
       : m_(m), title_(title), lanes_(lanes_of(m)), played_(played_notes(m, m.speed / 100)), rows_(song_seconds()) {
+    last_bar_ = song_bars(m.smf, *m.metre);
     tvc_low_ = 127;
     tvc_high_ = 0;
     for (const Played& p : played_) {
@@ -173,7 +174,7 @@ class Picture {
     // Every bar gets its line; a number only every so many bars, when bars are narrow.
     std::uint64_t bar = row == 0 ? 1 : metre.bar_at(first_tick_at(row_start));
     const double bottom = kBarAxis + lanes_height_ + kGapBeforeTvc + tvc_height_;
-    for (;; ++bar) {
+    for (; bar <= last_bar_; ++bar) {
       const double at = tempo.seconds(metre.bar_start(bar));
       if (at >= row_end) break;
       if (at < row_start) continue;
@@ -277,6 +278,7 @@ class Picture {
   std::vector<Lane> lanes_;
   std::vector<Played> played_;
   tvc::TimeRows rows_;
+  std::uint64_t last_bar_;
   int tvc_low_, tvc_high_;
   double lanes_height_, tvc_height_;
 };
