@@ -170,17 +170,17 @@ class Picture {
   void draw_bars(std::string& out, std::size_t row) const {
     const Metre& metre = *m_.metre;
     const TempoMap& tempo = *m_.tempo;
-    const double row_start = rows_.row_start(row), row_end = rows_.row_start(row + 1);
     // Every bar gets its line; a number only every so many bars, when bars are narrow.
-    std::uint64_t bar = row == 0 ? 1 : metre.bar_at(first_tick_at(row_start));
+    std::uint64_t bar = row == 0 ? 1 : metre.bar_at(first_tick_at(rows_.row_start(row)));
+    if (bar > 1) --bar;  // that before may begin a rounding error short of the row
     const double bottom = kBarAxis + lanes_height_ + kGapBeforeTvc + tvc_height_;
     for (; bar <= last_bar_; ++bar) {
       const double at = tempo.seconds(metre.bar_start(bar));
-      if (at >= row_end) break;
-      if (at < row_start) continue;
+      if (rows_.row_of(at) > row) break;
+      if (rows_.row_of(at) < row) continue;
       const double width = (tempo.seconds(metre.bar_start(bar + 1)) - at) * rows_.pixels_per_second();
       const std::uint64_t every = label_every(width);
-      const double bx = x((at - row_start) * rows_.pixels_per_second());
+      const double bx = x(rows_.x_in_row(at));
       out += "<line class=\"bar-line\" x1=\"" + num(bx) + "\" y1=\"" + num(kBarAxis - 4) + "\" x2=\"" + num(bx) +
              "\" y2=\"" + num(bottom) + "\" stroke=\"#ddd\" stroke-width=\"0.5\"/>\n";
       if ((bar - 1) % every == 0)
