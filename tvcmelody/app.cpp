@@ -114,12 +114,8 @@ Options parse_options(tvc::cli::Arguments& args) {
     else
       args.reject();
   }
-  if (o.list) {
-    if (o.files.size() != 1) throw UsageError("--list takes one file");
-  } else {
-    if (o.files.size() == 1) o.files.push_back(tvc::cli::beside(o.files[0], ".melody.mid"));  // a drop onto the program
-    if (o.files.size() != 2) throw UsageError("give the MIDI file to read and the melody file to write");
-  }
+  if (o.list && o.files.size() != 1) throw UsageError("--list takes one file");
+  if (o.files.empty()) throw UsageError("give the MIDI file to read and the melody file to write");
   return o;
 }
 
@@ -228,13 +224,14 @@ Smf read_song(const std::string& path, std::ostream& err) {
   return smf;
 }
 
-void list(const Options& o, std::ostream& out, std::ostream& err) {
-  const Smf smf = read_song(o.files[0], err);
-  print_catalogue(o.files[0], smf, collect_parts(smf), out);
+void list(const std::string& song, std::ostream& out, std::ostream& err) {
+  const Smf smf = read_song(song, err);
+  print_catalogue(song, smf, collect_parts(smf), out);
 }
 
-void convert(const Options& o, std::ostream& out, std::ostream& err) {
-  const Smf smf = read_song(o.files[0], err);
+void convert(const Options& o, const std::string& song, const std::string& melody, std::ostream& out,
+             std::ostream& err) {
+  const Smf smf = read_song(song, err);
   const std::vector<Part> parts = collect_parts(smf);
   const Choice choice = choose_melody(smf, parts, part_roles(smf, parts), o.selection);
   const Part& chosen = *choice.part;
@@ -258,8 +255,18 @@ void convert(const Options& o, std::ostream& out, std::ostream& err) {
   print_changes(std::move(changes), metre, out);
   print_summary(r, o, out);
   print_listing_size(r.fit, metre, section ? section->bars.first : 1, out, err);
-  tvc::write_whole_file(o.files[1], melody_bytes(r.fit), {o.files[0]});
-  out << "wrote " << o.files[1] << "\n";
+  tvc::write_whole_file(melody, melody_bytes(r.fit), {song}, tvc::FileKind::Melody);
+  out << "wrote " << melody << "\n";
+}
+
+// Its message tells where in the file, not which file.
+template <typename Action>
+void naming_the_song(const std::string& song, Action action) {
+  try {
+    action();
+  } catch (const SmfError& e) {
+    throw std::runtime_error(song + ": " + e.what());
+  }
 }
 
 }  // namespace
@@ -267,14 +274,13 @@ void convert(const Options& o, std::ostream& out, std::ostream& err) {
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
     const Options options = parse_options(arguments);
-    try {
-      if (options.list)
-        list(options, out, err);
-      else
-        convert(options, out, err);
-    } catch (const SmfError& e) {  // its message tells where in the file, not which file
-      throw std::runtime_error(options.files[0] + ": " + e.what());
-    }
+    if (options.list) return naming_the_song(options.files[0], [&] { list(options.files[0], out, err); });
+    const tvc::cli::Files files = tvc::cli::sort_files(options.files, tvc::FileKind::Song, {tvc::FileKind::Melody});
+    tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& song, const auto& melody, auto& report) {
+      naming_the_song(song, [&] {
+        convert(options, song, melody.value_or(tvc::cli::beside(song, ".melody.mid")), report, err);
+      });
+    });
   });
 }
 
