@@ -231,6 +231,9 @@ TEST(Picture, ShowsThePartsTheChoiceTheChangesAndTheBars) {
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"song.mid", "song.svg"}));
   const std::vector<std::string> lines = picture_lines("song.svg", dir.path());
+  // tvcmelody draws the same picture beside its melody file.
+  run_ok("TVCMELODY", {"--picture", "melody.svg", "song.mid"}, dir.path());
+  EXPECT_TRUE(read_file(dir.file("melody.svg")) == read_file(dir.file("song.svg")));
 
   EXPECT_EQ(starting(lines, "choice "), (std::vector<std::string>{"taken: track 2 \"Lead\", channel 1 (named Lead, one "
                                                                   "note at a time, highest, repeats its bars)"}));
