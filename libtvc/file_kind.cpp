@@ -10,9 +10,10 @@ namespace tvc {
 
 namespace {
 
-// Enough for the longest melody file (65,535 groups of at most 7 bytes) and the head of
-// anything else.
-constexpr std::size_t kHeadBytes = 512 << 10;
+// Enough to tell every kind from the others but a melody, whose every byte counts.
+constexpr std::size_t kHeadBytes = 1024;
+// As much of a MIDI file as tvcmelody reads.
+constexpr std::size_t kMostMidiBytes = 64 << 20;
 
 bool starts(std::span<const std::uint8_t> head, std::size_t at, std::string_view text) {
   if (head.size() < at + text.size()) return false;
@@ -40,12 +41,16 @@ bool melody_groups(std::span<const std::uint8_t> file, std::size_t at, std::size
   return true;
 }
 
+// Format 0, one track, a tempo at its start: the head of a melody file.
+bool has_melody_head(std::span<const std::uint8_t> file) {
+  return starts(file, 0, "MThd") && bytes_at(file, 4, {0, 0, 0, 6, 0, 0, 0, 1}) && starts(file, 14, "MTrk") &&
+         bytes_at(file, 22, {0x00, 0xFF, 0x51, 0x03}) && file.size() >= 31;
+}
+
 // The whole file in the one form midi2tvc reads and tvcmelody writes: format 0, one track
 // that is the rest of the file, a tempo at its start and then the note groups (or none).
 bool is_melody(std::span<const std::uint8_t> file) {
-  if (!bytes_at(file, 4, {0, 0, 0, 6, 0, 0, 0, 1}) || !starts(file, 14, "MTrk") ||
-      !bytes_at(file, 22, {0x00, 0xFF, 0x51, 0x03}) || file.size() < 31)
-    return false;
+  if (!has_melody_head(file)) return false;
   const std::size_t length = (std::size_t{file[18]} << 24) | (std::size_t{file[19]} << 16) | (std::size_t{file[20]} << 8) | file[21];
   if (22 + length != file.size()) return false;
   if (bytes_at(file, 29, {0x00, 0xFF, 0x2F, 0x00})) return file.size() == 33;
@@ -99,7 +104,13 @@ FileKind kind_of_file(const std::string& path) {
   if (os::open_read(path, file, info) != 0) return FileKind::Missing;
   std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(info.size, kHeadBytes)));
   std::size_t held = 0, got = 0;
-  while (held < head.size() && os::read(file, head.data() + held, head.size() - held, got) == 0 && got > 0) held += got;
+  const auto read_up_to = [&](std::size_t size) {
+    head.resize(size);
+    while (held < head.size() && os::read(file, head.data() + held, head.size() - held, got) == 0 && got > 0) held += got;
+  };
+  read_up_to(head.size());
+  if (has_melody_head(std::span(head.data(), held)) && info.size > held && info.size <= kMostMidiBytes)
+    read_up_to(static_cast<std::size_t>(info.size));
   os::close(file);
   return kind_of_bytes(std::span(head.data(), held));
 }
