@@ -84,7 +84,7 @@ bool convert_one(const Program& program, const std::string& input, const std::op
     report_failure(program, err, e);
     return false;
   }
-  (standard_output_taken() ? err : out) << held.str();
+  (standard_output_taken() ? err : out) << held.str() << std::flush;  // each input's report as it is done
   return true;
 }
 
