@@ -84,7 +84,7 @@ bool convert_one(const Program& program, const std::string& input, const std::op
     report_failure(program, err, e);
     return false;
   }
-  (standard_output_taken() ? err : out) << held.str();
+  (standard_output_taken() ? err : out) << held.str() << std::flush;  // each input's report as it is done
   return true;
 }
 
@@ -191,7 +191,8 @@ int run_program(const Program& program, const std::vector<std::string>& args, st
   return kExitFailed;
 }
 
-Files sort_files(const std::vector<std::string>& paths, FileKind reads, std::vector<FileKind> writes) {
+Files sort_files(const std::vector<std::string>& paths, const std::vector<FileKind>& reads,
+                 const std::vector<FileKind>& writes) {
   Files files;
   // An output that is the input by another name is no second input: it is refused as such.
   const auto names_an_earlier = [&] {
@@ -199,7 +200,7 @@ Files sort_files(const std::vector<std::string>& paths, FileKind reads, std::vec
       if (same_file(paths[k], paths.back())) return true;
     return false;
   };
-  if (paths.size() >= 2 && kind_of_file(paths.back()) == reads && !names_an_earlier()) {
+  if (paths.size() >= 2 && is_of(kind_of_file(paths.back()), reads) && !names_an_earlier()) {
     files.several = true;
     for (const std::string& path : paths) (is_of(kind_of_file(path), writes) ? files.skipped : files.inputs).push_back(path);
     return files;

@@ -80,12 +80,14 @@ struct Files {
 };
 
 // Sorts the file arguments (one at least). The last of two or more is taken as the output
-// only when it is not an existing file of the kind `reads`; when it is, every argument is
+// only when it is not an existing file of a kind the program `reads` (and not the first
+// by another name); when it is, every argument is
 // an input (a drop of several files onto the program, `tvcmelody *.mid`), and those of a
 // kind the program `writes` are left as they are. More than two arguments otherwise are
 // a UsageError. An input of no kind the program reads fails when it is converted, with
 // the reason its reader gives.
-Files sort_files(const std::vector<std::string>& paths, FileKind reads, std::vector<FileKind> writes);
+Files sort_files(const std::vector<std::string>& paths, const std::vector<FileKind>& reads,
+                 const std::vector<FileKind>& writes);
 
 // One input converted: its report goes to `report`. `output` is the one the command line
 // named, if any.

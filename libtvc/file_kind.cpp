@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "os.h"
 
@@ -9,7 +10,10 @@ namespace tvc {
 
 namespace {
 
+// Enough to tell every kind from the others but a melody, whose every byte counts.
 constexpr std::size_t kHeadBytes = 1024;
+// As much of a MIDI file as tvcmelody reads.
+constexpr std::size_t kMostMidiBytes = 64 << 20;
 
 bool starts(std::span<const std::uint8_t> head, std::size_t at, std::string_view text) {
   if (head.size() < at + text.size()) return false;
@@ -22,12 +26,35 @@ bool bytes_at(std::span<const std::uint8_t> head, std::size_t at, std::initializ
          std::equal(bytes.begin(), bytes.end(), head.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
-// Format 0, one track, a tempo at its start and then the note-on that starts the notes
-// (or the track's end): what tvcmelody writes and midi2tvc reads.
-bool is_melody(std::span<const std::uint8_t> head) {
-  return bytes_at(head, 4, {0, 0, 0, 6, 0, 0, 0, 1}) && starts(head, 14, "MTrk") &&
-         bytes_at(head, 22, {0x00, 0xFF, 0x51, 0x03}) &&
-         (bytes_at(head, 29, {0x00, 0x90}) || bytes_at(head, 29, {0x00, 0xFF, 0x2F, 0x00}));
+// The note groups after the 0x90 that starts them, up to the track's end at `end`: note,
+// velocity, duration (one byte, or 0x81 and one), the note again, 0, gap.
+bool melody_groups(std::span<const std::uint8_t> file, std::size_t at, std::size_t end) {
+  const auto data = [&](std::size_t k) { return k < end && file[k] < 0x80; };
+  while (!bytes_at(file, at, {0xFF, 0x2F, 0x00}) || at + 3 != end) {
+    if (!data(at) || !data(at + 1)) return false;
+    const std::size_t duration = file[at + 2] == 0x81 ? at + 3 : at + 2;
+    if (!data(duration) || !data(duration + 1) || file[duration + 1] != file[at] || !bytes_at(file, duration + 2, {0}) ||
+        !data(duration + 3))
+      return false;
+    at = duration + 4;
+  }
+  return true;
+}
+
+// Format 0, one track, a tempo at its start: the head of a melody file.
+bool has_melody_head(std::span<const std::uint8_t> file) {
+  return starts(file, 0, "MThd") && bytes_at(file, 4, {0, 0, 0, 6, 0, 0, 0, 1}) && starts(file, 14, "MTrk") &&
+         bytes_at(file, 22, {0x00, 0xFF, 0x51, 0x03}) && file.size() >= 31;
+}
+
+// The whole file in the one form midi2tvc reads and tvcmelody writes: format 0, one track
+// that is the rest of the file, a tempo at its start and then the note groups (or none).
+bool is_melody(std::span<const std::uint8_t> file) {
+  if (!has_melody_head(file)) return false;
+  const std::size_t length = (std::size_t{file[18]} << 24) | (std::size_t{file[19]} << 16) | (std::size_t{file[20]} << 8) | file[21];
+  if (22 + length != file.size()) return false;
+  if (bytes_at(file, 29, {0x00, 0xFF, 0x2F, 0x00})) return file.size() == 33;
+  return bytes_at(file, 29, {0x00, 0x90}) && melody_groups(file, 31, file.size());
 }
 
 // The first player line in UTF-8 (with or without a byte-order mark) or in UTF-16 of
@@ -75,13 +102,17 @@ FileKind kind_of_file(const std::string& path) {
   // Only a regular file is opened: opening a FIFO to read waits for its writer.
   if (os::info(path, info) != 0 || info.kind != os::Kind::Regular) return FileKind::Missing;
   if (os::open_read(path, file, info) != 0) return FileKind::Missing;
-  std::uint8_t head[kHeadBytes];
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(info.size, kHeadBytes)));
   std::size_t held = 0, got = 0;
-  if (info.kind == os::Kind::Regular) {
-    while (held < kHeadBytes && os::read(file, head + held, kHeadBytes - held, got) == 0 && got > 0) held += got;
-  }
+  const auto read_up_to = [&](std::size_t size) {
+    head.resize(size);
+    while (held < head.size() && os::read(file, head.data() + held, head.size() - held, got) == 0 && got > 0) held += got;
+  };
+  read_up_to(head.size());
+  if (has_melody_head(std::span(head.data(), held)) && info.size > held && info.size <= kMostMidiBytes)
+    read_up_to(static_cast<std::size_t>(info.size));
   os::close(file);
-  return info.kind == os::Kind::Regular ? kind_of_bytes(std::span(head, held)) : FileKind::Missing;
+  return kind_of_bytes(std::span(head.data(), held));
 }
 
 std::string kind_text(FileKind kind) {

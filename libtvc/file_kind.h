@@ -20,7 +20,8 @@ enum class FileKind {
   Other,
 };
 
-// The kind of the first bytes of a file (a few hundred are enough).
+// The kind of a file from its first bytes (a few hundred are enough), or for a melody its
+// whole bytes: a MIDI file is a melody only when all of it is in the form.
 FileKind kind_of_bytes(std::span<const std::uint8_t> head);
 // The kind of the file a name leads to; Missing for a device, a FIFO or a directory.
 FileKind kind_of_file(const std::string& path);

@@ -150,7 +150,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
     const Options options = parse_arguments(arguments);
     const tvc::cli::Files files =
-        tvc::cli::sort_files(options.paths, tvc::FileKind::Listing, {tvc::FileKind::Cas, tvc::FileKind::Wav});
+        tvc::cli::sort_files(options.paths, {tvc::FileKind::Listing}, {tvc::FileKind::Cas, tvc::FileKind::Wav});
     if (files.several && options.name) throw UsageError("--name is for a .wav output: a .cas file holds no name");
     tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& listing, const auto& output, auto& report) {
       convert(options, job_of(options, listing, output), report);

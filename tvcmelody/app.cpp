@@ -109,7 +109,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
     const Options options = parse_options(arguments);
     if (options.list) return naming_the_song(options.files[0], [&] { list(options.files[0], out, err); });
-    const tvc::cli::Files files = tvc::cli::sort_files(options.files, tvc::FileKind::Song, {tvc::FileKind::Melody});
+    const tvc::cli::Files files = tvc::cli::sort_files(options.files, {tvc::FileKind::Song}, {tvc::FileKind::Melody});
     if (options.picture) check_picture(files, *options.picture);
     tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& song, const auto& melody, auto& report) {
       naming_the_song(song, [&] {

@@ -125,7 +125,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
     const Options options = parse_arguments(arguments);
     const tvc::cli::Files files =
-        tvc::cli::sort_files(options.paths, tvc::FileKind::Listing, {tvc::FileKind::Wav, tvc::FileKind::Svg});
+        tvc::cli::sort_files(options.paths, {tvc::FileKind::Listing}, {tvc::FileKind::Wav, tvc::FileKind::Svg});
     if (files.several && options.svg)
       throw UsageError("--svg names the SVG of one listing: several listings get theirs beside them");
     tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& listing, const auto& wav, auto& report) {

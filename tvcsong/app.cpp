@@ -69,8 +69,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return convert(request, request.files[0], out, err);
     }
     const tvc::cli::Files files = tvc::cli::sort_files(
-        request.files, tvc::FileKind::Song,
-        {tvc::FileKind::Melody, tvc::FileKind::Listing, tvc::FileKind::Cas, tvc::FileKind::Wav, tvc::FileKind::Svg});
+        request.files, {tvc::FileKind::Song, tvc::FileKind::Melody},
+        {tvc::FileKind::Listing, tvc::FileKind::Cas, tvc::FileKind::Wav, tvc::FileKind::Svg});
     if (files.output) throw UsageError("give only songs: --cas, --tape and the other options name the outputs");
     if (files.several && names_an_output(request))
       throw UsageError("the output options name one song's outputs: give one song, or none of them");
