@@ -1,0 +1,69 @@
+#include "melody_options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+
+namespace tvcmelody {
+
+namespace {
+
+using tvc::cli::UsageError;
+
+template <typename Number>
+std::string bound_text(Number v) {
+  if constexpr (std::is_integral_v<Number>) {
+    return std::to_string(v);
+  } else {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+  }
+}
+
+template <typename Number>
+Number number_value(const std::string& option, const std::string& text, Number low, Number high) {
+  Number v{};
+  const char* end = text.data() + text.size();
+  const auto [stop, problem] = std::from_chars(text.data() + (text.starts_with('+') ? 1 : 0), end, v);
+  if (problem != std::errc() || stop != end || !(v >= low && v <= high))
+    throw UsageError(option + " takes a number from " + bound_text(low) + " to " + bound_text(high) + ", not \"" +
+                     text + "\"");
+  return v;
+}
+
+ChordRule chord_value(const std::string& text) {
+  if (text == "high") return ChordRule::high;
+  if (text == "low") return ChordRule::low;
+  if (text == "first") return ChordRule::first;
+  throw UsageError("--chord takes high, low or first, not \"" + text + "\"");
+}
+
+BarRange bars_value(const std::string& text) {
+  if (const std::optional<BarRange> bars = parse_bar_range(text)) return *bars;
+  throw UsageError("--bars takes FROM-TO, bar numbers from 1 with FROM not after TO, not \"" + text + "\"");
+}
+
+}  // namespace
+
+bool take_melody_option(tvc::cli::Arguments& args, MelodyOptions& o) {
+  const std::string& arg = args.current();
+  if (arg == "--track")
+    o.selection.track = args.value();
+  else if (arg == "--channel")
+    o.selection.channel = number_value(arg, args.value(), 1, 16) - 1;
+  else if (arg == "--chord")
+    o.chord = chord_value(args.value());
+  else if (arg == "--transpose")
+    o.transpose = number_value(arg, args.value(), -127, 127);
+  else if (arg == "--speed")
+    o.speed = number_value(arg, args.value(), 1.0, 10000.0);
+  else if (arg == "--bars")
+    o.bars = bars_value(args.value());
+  else
+    return false;
+  return true;
+}
+
+}  // namespace tvcmelody
