@@ -158,9 +158,9 @@ TEST_P(Refused, SaysWhyAndLeavesNothingBehind) {
 }
 
 const std::string kTooLong =
-    "warning: the melody fits up to bar 361: run again with --bars 1-361\n"
-    "tvcsong: song.mid: the program takes 58122 bytes (19EFh to FCF8h), more than the 42097 that TVC BASIC runs on a "
-    "TVC 64k: make the melody shorter (--bars 1-361)\n";
+    "warning: the melody fits up to bar 362: run again with --bars 1-362\n"
+    "tvcsong: song.mid: the program takes 58122 bytes (19EFh to FCF8h), more than the 42216 that TVC BASIC runs on a "
+    "TVC 64k: make the melody shorter (--bars 1-362)\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, Refused,
