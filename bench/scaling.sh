@@ -11,6 +11,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$root/build-bench
+for tool in /usr/bin/time /usr/bin/python3; do
+  [ -x "$tool" ] || { echo "bench: $tool is missing (apt-get install time python3)" >&2; exit 2; }
+done
 (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench -j2 --target tvcmelody bench_inputs >/dev/null)
 only=()
 [ -n "${BENCH_ONLY:-}" ] && only=(--only ${BENCH_ONLY})

@@ -69,14 +69,38 @@ bool is_of(FileKind kind, const std::vector<FileKind>& kinds) {
   return false;
 }
 
+// Passes lines on with a text before each: the warnings of one input among several.
+class PrefixedLines : public std::streambuf {
+ public:
+  PrefixedLines(std::ostream& to, std::string prefix) : to_(to), prefix_(std::move(prefix)) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (at_line_start_) to_ << prefix_;
+    to_.put(traits_type::to_char_type(c));
+    at_line_start_ = traits_type::to_char_type(c) == '\n';
+    return to_ ? c : traits_type::eof();
+  }
+  int sync() override { return to_.flush() ? 0 : -1; }
+
+ private:
+  std::ostream& to_;
+  std::string prefix_;
+  bool at_line_start_ = true;
+};
+
 // One input's conversion with its report held: written whole (what there is of it when
-// the conversion fails) where the report goes.
+// the conversion fails) where the report goes. `several`: one input of several.
 bool convert_one(const Program& program, const std::string& input, const std::optional<std::string>& output,
-                 const std::string& heading, std::ostream& out, std::ostream& err, const Convert& convert) {
+                 bool several, const std::string& heading, std::ostream& out, std::ostream& err,
+                 const Convert& convert) {
   std::ostringstream held;
   held << heading;
+  PrefixedLines named(err, input + ": ");
+  std::ostream named_warnings(&named);
   try {
-    convert(input, output, held);
+    convert(input, output, held, several ? named_warnings : err);
   } catch (const UsageError&) {
     throw;
   } catch (const std::exception& e) {
@@ -214,13 +238,13 @@ Files sort_files(const std::vector<std::string>& paths, const std::vector<FileKi
 void convert_each(const Program& program, const Files& files, std::ostream& out, std::ostream& err,
                   const Convert& convert) {
   if (!files.several) {
-    if (!convert_one(program, files.inputs.at(0), files.output, "", out, err, convert)) throw Reported{};
+    if (!convert_one(program, files.inputs.at(0), files.output, false, "", out, err, convert)) throw Reported{};
     return;
   }
   bool all_done = true;
   std::string parting;
   for (const std::string& input : files.inputs) {
-    all_done = convert_one(program, input, std::nullopt, parting + input + ":\n", out, err, convert) && all_done;
+    all_done = convert_one(program, input, std::nullopt, true, parting + input + ":\n", out, err, convert) && all_done;
     parting = "\n";
   }
   if (!files.skipped.empty()) out << parting;

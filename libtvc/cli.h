@@ -89,14 +89,15 @@ struct Files {
 Files sort_files(const std::vector<std::string>& paths, const std::vector<FileKind>& reads,
                  const std::vector<FileKind>& writes);
 
-// One input converted: its report goes to `report`. `output` is the one the command line
-// named, if any.
-using Convert =
-    std::function<void(const std::string& input, const std::optional<std::string>& output, std::ostream& report)>;
+// One input converted: its report goes to `report`, its warnings to `warnings` as they
+// come. `output` is the one the command line named, if any.
+using Convert = std::function<void(const std::string& input, const std::optional<std::string>& output,
+                                   std::ostream& report, std::ostream& warnings)>;
 
 // Converts each input in turn. Each report is held until the input's outputs are complete
-// and then written to out, or to err when an output is the run's standard output. Several
-// inputs' reports begin with a line naming the input and are parted by a blank line; the
+// and then written to out, or to err when an output is the run's standard output; the
+// warnings go to err. Several inputs' reports begin with a line naming the input and are
+// parted by a blank line, and their warnings begin with the input's name and a colon; the
 // failure of one is reported as run_program reports it, the next is converted all the
 // same, and the run then ends with kExitFailed.
 void convert_each(const Program& program, const Files& files, std::ostream& out, std::ostream& err,

@@ -31,7 +31,7 @@ bool bytes_at(std::span<const std::uint8_t> head, std::size_t at, std::initializ
 bool melody_groups(std::span<const std::uint8_t> file, std::size_t at, std::size_t end) {
   const auto data = [&](std::size_t k) { return k < end && file[k] < 0x80; };
   while (!bytes_at(file, at, {0xFF, 0x2F, 0x00}) || at + 3 != end) {
-    if (!data(at) || !data(at + 1)) return false;
+    if (!data(at) || !data(at + 1) || at + 2 >= end) return false;
     const std::size_t duration = file[at + 2] == 0x81 ? at + 3 : at + 2;
     if (!data(duration) || !data(duration + 1) || file[duration + 1] != file[at] || !bytes_at(file, duration + 2, {0}) ||
         !data(duration + 3))

@@ -96,12 +96,12 @@ void OutputFile::open_target(std::optional<FileKind> writes) {
     case os::Kind::Other:  // replacing a device or a FIFO by a file would break whatever reads it
       return open_directly(target_);
     case os::Kind::Regular:
+      if (const int error = os::check_writable(target_)) throw FileError(path_, "cannot write", error);
       if (writes) {
         const FileKind found = kind_of_file(target_);
         if (found != *writes && found != FileKind::Empty)
           throw FileError(path_, "cannot write", "it is " + kind_text(found) + ", not " + kind_text(*writes));
       }
-      if (const int error = os::check_writable(target_)) throw FileError(path_, "cannot write", error);
       replaces_ = true;
       break;
     case os::Kind::Missing:

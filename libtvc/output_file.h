@@ -62,8 +62,6 @@ class OutputFile {
   bool open_ = false;
   bool replaces_ = false;  // a file of the target's name exists
   int slot_ = -1;          // the temporary's place among those an interrupt removes
-
-  friend void publish_all(const std::vector<OutputFile*>& files);
 };
 
 // Renames every finished file onto the file it replaces, with interrupts held until the

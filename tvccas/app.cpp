@@ -152,7 +152,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     const tvc::cli::Files files =
         tvc::cli::sort_files(options.paths, {tvc::FileKind::Listing}, {tvc::FileKind::Cas, tvc::FileKind::Wav});
     if (files.several && options.name) throw UsageError("--name is for a .wav output: a .cas file holds no name");
-    tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& listing, const auto& output, auto& report) {
+    tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& listing, const auto& output, auto& report, auto&) {
       convert(options, job_of(options, listing, output), report);
     });
   });

@@ -111,9 +111,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     if (options.list) return naming_the_song(options.files[0], [&] { list(options.files[0], out, err); });
     const tvc::cli::Files files = tvc::cli::sort_files(options.files, {tvc::FileKind::Song}, {tvc::FileKind::Melody});
     if (options.picture) check_picture(files, *options.picture);
-    tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& song, const auto& melody, auto& report) {
+    tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& song, const auto& melody, auto& report, auto& warnings) {
       naming_the_song(song, [&] {
-        convert(options, song, melody.value_or(tvc::cli::beside(song, ".melody.mid")), report, err);
+        convert(options, song, melody.value_or(tvc::cli::beside(song, ".melody.mid")), report, warnings);
       });
     });
   });

@@ -131,7 +131,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         tvc::cli::sort_files(options.paths, {tvc::FileKind::Listing}, {tvc::FileKind::Wav, tvc::FileKind::Svg});
     if (files.several && options.svg)
       throw UsageError("--svg names the SVG of one listing: several listings get theirs beside them");
-    tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& listing, const auto& wav, auto& report) {
+    tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& listing, const auto& wav, auto& report, auto&) {
       const Job job = job_of(options, listing, wav);
       try {
         play(job, report);

@@ -76,7 +76,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       throw UsageError("the output options name one song's outputs: give one song, or none of them");
     for (const std::string& song : files.inputs) check_names(outputs_asked(request, song, false));
     tvc::cli::convert_each(kProgram, files, out, err,
-                           [&](const std::string& song, const auto&, auto& report) { convert(request, song, report, err); });
+                           [&](const std::string& song, const auto&, auto& report, auto& warnings) {
+                             convert(request, song, report, warnings);
+                           });
   });
 }
 

@@ -35,6 +35,16 @@ std::string song(int shift) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A song whose last tune note has lost its note-off, which tvcmelody warns of.
+std::string song_without_a_note_off() {
+  tvc::midi::TrackWriter tune;
+  tune.text(0, 0x03, "Melody").tempo(0, 500000);
+  for (int note : {64, 63, 64}) tune.note_on(0, 0, note, 90).note_off(240, 0, note);
+  tune.note_on(0, 0, 59, 90).raw(480, {0xFF, 0x2F, 0x00});
+  const tvc::midi::Bytes bytes = tvc::midi::smf(1, 480, {tune});
+  return std::string(bytes.begin(), bytes.end());
+}
+
 std::string melody() {
   const tvc::midi::Bytes bytes = tvc::midi::melody_file({{60, 96, 0}, {62, 96, 24}}, 96, 500000);
   return std::string(bytes.begin(), bytes.end());
@@ -152,6 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
             .singly = {{"A.melody.mid", "A.mid"}, {"B.melody.mid", "B.mid"}},
             .out_has = {"wrote A.melody.mid\n", "wrote B.melody.mid\n",
                         "\nA.melody.mid: left as it is: it is a melody file, which tvcmelody writes\n"}},
+        // Of several songs, a warning names its song.
+        Row{.name = "TvcmelodyTwoSongsAWarning", .program = "TVCMELODY",
+            .files = {{"A.mid", song(0)}, {"B.mid", song_without_a_note_off()}}, .args = {"A.mid", "B.mid"},
+            .made = {"A.melody.mid", "B.melody.mid"}, .singly = {{"B.melody.mid", "B.mid"}},
+            .out_has = {"wrote A.melody.mid\n\nB.mid:\n", "wrote B.melody.mid\n"},
+            .err = "B.mid: warning: 1 note has no note-off; ended with the track\n"},
         // One song of several that is none: the others are converted, the run fails.
         Row{.name = "TvcmelodyOneOfThreeFails", .program = "TVCMELODY",
             .files = {{"A.mid", song(0)}, {"bad.mid", "MThd"}, {"B.mid", song(2)}}, .args = {"A.mid", "bad.mid", "B.mid"},

@@ -56,4 +56,14 @@ TEST(FileKind, FromTheFirstBytes) {
   }
 }
 
+// A melody cut anywhere, or with a byte after it, is no melody file: tvcmelody's output
+// is whole, and a song that merely begins like one must not be replaced as one.
+TEST(FileKind, AMelodyOnlyWhole) {
+  tvc::midi::Bytes whole = tvc::midi::melody_file({{60, 96, 0}, {62, 200, 24}, {64, 48, 0}}, 96, 500000);
+  for (std::size_t size = 4; size < whole.size(); ++size)
+    EXPECT_EQ(tvc::kind_of_bytes(std::span(whole.data(), size)), FileKind::Song) << size << " bytes";
+  whole.push_back(0);
+  EXPECT_EQ(tvc::kind_of_bytes(whole), FileKind::Song);
+}
+
 }  // namespace
