@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,12 +70,29 @@ std::string bound_text(Number v) {
   }
 }
 
+// Whether the whole of text is a number, as from_chars reads one. The WebAssembly build's
+// standard library has no from_chars for floating point: strtod reads it there, kept from
+// the leading blanks, plus signs and hexadecimal form that from_chars refuses.
+template <typename Number>
+bool whole_number(const std::string& text, Number& v) {
+  const char* end = text.data() + text.size();
+  if constexpr (std::is_integral_v<Number>) {
+    const auto [stop, problem] = std::from_chars(text.data(), end, v);
+    return problem == std::errc() && stop == end;
+  } else {
+    const bool starts_right = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.' ||
+                                                text[0] == '-');
+    if (!starts_right || text.find_first_of("xX") != std::string::npos) return false;
+    char* stop = nullptr;
+    v = std::strtod(text.c_str(), &stop);
+    return stop == end;
+  }
+}
+
 template <typename Number>
 Number number_value(const std::string& option, const std::string& text, Number low, Number high) {
   Number v{};
-  const char* end = text.data() + text.size();
-  const auto [stop, problem] = std::from_chars(text.data() + (text.starts_with('+') ? 1 : 0), end, v);
-  if (problem != std::errc() || stop != end || !(v >= low && v <= high))
+  if (!whole_number(text.substr(text.starts_with('+') ? 1 : 0), v) || !(v >= low && v <= high))
     throw UsageError(option + " takes a number from " + bound_text(low) + " to " + bound_text(high) + ", not \"" +
                      text + "\"");
   return v;

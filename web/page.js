@@ -1,0 +1,281 @@
+// The page: takes a song, asks the worker to convert it, and shows what comes back. It
+// converts nothing itself: every byte offered for download is the programs' own.
+"use strict";
+
+const $ = (id) => document.getElementById(id);
+
+const state = {
+  song: null, // { name, bytes }
+  part: null, // { track, channel } chosen by the user, or null for the programs' own choice
+  busy: false,
+  queued: null, // the request to send when the worker is free
+  nextId: 1,
+  shownId: 0,
+  urls: [], // object URLs of the result shown, released when it is replaced
+};
+
+// The worker runs worker.js and the WebAssembly module's loader, both inside this page,
+// started from a blob: a page opened from disk may not load a worker from a file.
+const worker = new Worker(URL.createObjectURL(new Blob([$("worker-script").textContent], { type: "text/javascript" })));
+let workerReady = false;
+
+worker.onmessage = (event) => {
+  const message = event.data;
+  if (message.type === "ready") {
+    workerReady = true;
+    setStatus(state.song ? "Converting…" : "Ready: drop a MIDI file, or choose one.");
+    sendNext();
+  } else if (message.type === "broken") {
+    setStatus("This browser could not start the converter: " + message.message);
+  } else if (message.type === "progress") {
+    $("progress").max = message.steps;
+    $("progress").value = message.done;
+    $("progress").textContent = `${message.done} of ${message.steps}`;
+    setStatus(`Converting ${state.song ? state.song.name : ""}: ${message.what}…`);
+  } else if (message.type === "result") {
+    state.busy = false;
+    if (!sendNext()) $("progress-box").hidden = true;
+    if (message.result.id >= state.shownId) show(message.result);
+  }
+};
+
+function setStatus(text) {
+  $("status").textContent = text;
+}
+
+// ---- What is asked -------------------------------------------------------------------
+
+// tvcsong's options for what the controls say, one argument each.
+function options() {
+  const args = ["--chord", $("chord").value];
+  const transpose = $("transpose").value.trim();
+  if (transpose !== "") args.push("--transpose", transpose);
+  const from = $("bars-from").value.trim(), to = $("bars-to").value.trim();
+  if (from !== "" || to !== "") args.push("--bars", `${from || 1}-${to || from || 1}`);
+  if (state.part) {
+    args.push("--track", String(state.part.track));
+    if (state.part.channel !== null) args.push("--channel", String(state.part.channel));
+  }
+  return args;
+}
+
+function request() {
+  if (!state.song) return;
+  state.queued = { id: state.nextId++, song: state.song.bytes.slice(0), name: state.song.name, options: options() };
+  $("progress-box").hidden = false;
+  $("progress").removeAttribute("value");
+  setStatus(`Converting ${state.song.name}…`);
+  sendNext();
+}
+
+function sendNext() {
+  if (state.busy || !workerReady || !state.queued) return false;
+  const job = state.queued;
+  state.queued = null;
+  state.busy = true;
+  state.shownId = job.id;
+  worker.postMessage(job, [job.song]);
+  return true;
+}
+
+async function takeFile(file) {
+  if (!file) return;
+  state.song = { name: file.name, bytes: await file.arrayBuffer() };
+  state.part = null;
+  request();
+}
+
+// ---- What comes back -----------------------------------------------------------------
+
+// The rows of --list's table: each with the track and channel it names.
+function parseList(list) {
+  const lines = list.split("\n");
+  const head = lines.findIndex((line) => /^\s*track\s+channel\b/.test(line));
+  if (head < 0) return { before: list, head: "", rows: [], after: "" };
+  let end = head + 1;
+  while (end < lines.length && lines[end].trim() !== "") end++;
+  const rows = lines.slice(head + 1, end).map((line) => {
+    const [track, channel] = line.trim().split(/\s+/);
+    return { line, track: Number(track), channel: channel === "-" ? null : Number(channel) };
+  });
+  return {
+    before: lines.slice(0, head).join("\n"),
+    head: lines[head],
+    rows,
+    after: lines.slice(end).join("\n"),
+  };
+}
+
+// The part the programs take unless told: the list's last words say which.
+function defaultPart(list) {
+  const found = /without --track and --channel: track (\d+), channel (\d+)/.exec(list);
+  return found ? { track: Number(found[1]), channel: Number(found[2]) } : null;
+}
+
+function showParts(list) {
+  const table = parseList(list);
+  const taken = state.part || defaultPart(list);
+  $("parts-head").textContent = table.head;
+  $("parts-rest").textContent = table.after.trim();
+  const box = $("parts");
+  box.replaceChildren();
+  for (const row of table.rows) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = row.line;
+    button.dataset.track = row.track;
+    if (row.channel === null) {
+      button.disabled = true; // no notes to take
+    } else {
+      button.dataset.channel = row.channel;
+      const isTaken = taken && taken.track === row.track && taken.channel === row.channel;
+      button.classList.toggle("taken", Boolean(isTaken));
+      button.setAttribute("aria-pressed", isTaken ? "true" : "false");
+      button.setAttribute("aria-label", `track ${row.track}, channel ${row.channel}${isTaken ? ", taken" : ""}: ${row.line.trim()}`);
+      button.addEventListener("click", () => {
+        state.part = { track: row.track, channel: row.channel };
+        request();
+      });
+    }
+    box.append(button);
+  }
+  $("parts-box").hidden = table.rows.length === 0;
+}
+
+function releaseUrls() {
+  for (const url of state.urls) URL.revokeObjectURL(url);
+  state.urls = [];
+}
+
+const kTypes = { wav: "audio/wav", svg: "image/svg+xml", mid: "audio/midi", cas: "application/octet-stream", txt: "text/plain" };
+
+function objectUrl(output) {
+  const extension = output.name.split(".").pop();
+  const url = URL.createObjectURL(new Blob([output.bytes], { type: kTypes[extension] || "application/octet-stream" }));
+  state.urls.push(url);
+  return url;
+}
+
+const kDownloads = [
+  ["cas", "for an emulator"],
+  ["tape", "the tape sound, to play into a real TVC"],
+  ["listing", "the BASIC listing"],
+  ["melody", "the melody file midi2tvc reads"],
+  ["preview", "the preview sound"],
+  ["picture", "the picture"],
+];
+
+function showDownloads(outputs) {
+  const list = $("downloads");
+  list.replaceChildren();
+  for (const [role, what] of kDownloads) {
+    const output = outputs.find((o) => o.role === role);
+    if (!output) continue;
+    const item = document.createElement("li");
+    const link = document.createElement("a");
+    link.href = objectUrl(output);
+    link.download = output.name;
+    link.dataset.role = role;
+    link.textContent = output.name;
+    item.append(link, ` (${output.size.toLocaleString("en")} bytes): ${what}`);
+    list.append(item);
+  }
+}
+
+function showPicture(outputs) {
+  const picture = outputs.find((o) => o.role === "picture");
+  const box = $("picture");
+  box.replaceChildren();
+  if (!picture) return;
+  const svg = new DOMParser().parseFromString(new TextDecoder().decode(picture.bytes), "image/svg+xml").documentElement;
+  if (svg.nodeName !== "svg") return;
+  const cursor = document.createElementNS("http://www.w3.org/2000/svg", "line");
+  cursor.id = "cursor";
+  cursor.setAttribute("stroke", "#d0021b");
+  cursor.setAttribute("stroke-width", "2");
+  cursor.setAttribute("visibility", "hidden");
+  svg.append(cursor);
+  box.append(document.importNode(svg, true));
+}
+
+function show(result) {
+  releaseUrls();
+  const failed = result.status !== 0;
+  $("error").hidden = !failed;
+  $("error").textContent = failed ? result.error.trim() : "";
+  if (result.list) showParts(result.list);
+  else $("parts-box").hidden = true;
+  $("result").hidden = failed;
+  if (failed) {
+    setStatus(`${state.song.name} was not converted.`);
+    return;
+  }
+  $("report").textContent = (result.report + result.error).trim();
+  showDownloads(result.outputs);
+  showPicture(result.outputs);
+  const preview = result.outputs.find((o) => o.role === "preview");
+  $("player").src = preview ? objectUrl(preview) : "";
+  setStatus(`${state.song.name}: converted in ${(result.milliseconds / 1000).toFixed(2)} s.`);
+}
+
+// ---- The cursor over the picture while the preview plays -------------------------------
+
+// Where a moment of the preview lies in the picture: a picture that marks its rows of time
+// (data-start and data-end in seconds on each row) is followed row by row; one without,
+// the piano roll, runs from its left margin to its right one.
+function cursorLine(svg, seconds, duration) {
+  const rows = svg.querySelectorAll("[data-start][data-end]");
+  for (const row of rows) {
+    const start = Number(row.dataset.start), end = Number(row.dataset.end);
+    if (seconds >= start && seconds <= end) {
+      const box = row.getBBox();
+      const x = box.x + ((seconds - start) / Math.max(end - start, 1e-9)) * box.width;
+      return { x, top: box.y, bottom: box.y + box.height };
+    }
+  }
+  const width = svg.viewBox.baseVal && svg.viewBox.baseVal.width ? svg.viewBox.baseVal.width : svg.width.baseVal.value;
+  const height = svg.viewBox.baseVal && svg.viewBox.baseVal.height ? svg.viewBox.baseVal.height : svg.height.baseVal.value;
+  const left = 48, right = 16;
+  return { x: left + (seconds / Math.max(duration, 1e-9)) * (width - left - right), top: 0, bottom: height };
+}
+
+function moveCursor() {
+  const svg = $("picture").querySelector("svg");
+  const cursor = svg && svg.querySelector("#cursor");
+  const player = $("player");
+  if (cursor && Number.isFinite(player.duration)) {
+    const at = cursorLine(svg, player.currentTime, player.duration);
+    cursor.setAttribute("x1", at.x);
+    cursor.setAttribute("x2", at.x);
+    cursor.setAttribute("y1", at.top);
+    cursor.setAttribute("y2", at.bottom);
+    cursor.setAttribute("visibility", player.currentTime > 0 ? "visible" : "hidden");
+  }
+  if (!player.paused) requestAnimationFrame(moveCursor);
+}
+
+$("player").addEventListener("play", () => requestAnimationFrame(moveCursor));
+$("player").addEventListener("seeked", moveCursor);
+$("player").addEventListener("timeupdate", moveCursor);
+
+// ---- The controls ----------------------------------------------------------------------
+
+$("song").addEventListener("change", (event) => takeFile(event.target.files[0]));
+$("options").addEventListener("submit", (event) => {
+  event.preventDefault();
+  request();
+});
+for (const id of ["chord", "transpose", "bars-from", "bars-to"]) $(id).addEventListener("change", request);
+
+const drop = $("drop");
+for (const type of ["dragenter", "dragover"]) {
+  document.addEventListener(type, (event) => {
+    event.preventDefault();
+    drop.classList.add("over");
+  });
+}
+for (const type of ["dragleave", "drop"]) document.addEventListener(type, () => drop.classList.remove("over"));
+document.addEventListener("drop", (event) => {
+  event.preventDefault();
+  takeFile(event.dataTransfer.files[0]);
+});
