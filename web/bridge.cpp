@@ -25,7 +25,7 @@ namespace {
 
 // Where the song and its outputs live while a conversion runs.
 constexpr const char* kFolder = "/song";
-constexpr std::size_t kReadLimit = std::size_t{64} << 20;
+constexpr std::size_t kReadLimit = std::size_t{1} << 30;  // a long song's preview is large
 
 // The page shows how far a conversion has come: done of steps.
 EM_JS(void, report_progress, (int done, int steps, const char* what), {
@@ -101,6 +101,7 @@ std::vector<std::string> lines_of(std::string_view text) {
 // An empty folder to work in, the song in it under its own name.
 void start_folder(const std::string& name, const std::uint8_t* song, std::size_t size) {
   ::umask(022);  // the runtime starts with 0777, which leaves a new file unreadable
+  ::chdir("/");  // a working directory is busy, and cannot be removed
   std::filesystem::remove_all(kFolder);
   std::filesystem::create_directory(kFolder);
   ::chdir(kFolder);

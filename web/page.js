@@ -23,6 +23,7 @@ worker.onmessage = (event) => {
   const message = event.data;
   if (message.type === "ready") {
     workerReady = true;
+    document.body.dataset.ready = "true";
     setStatus(state.song ? "Converting…" : "Ready: drop a MIDI file, or choose one.");
     sendNext();
   } else if (message.type === "broken") {
@@ -35,12 +36,22 @@ worker.onmessage = (event) => {
   } else if (message.type === "result") {
     state.busy = false;
     if (!sendNext()) $("progress-box").hidden = true;
-    if (message.result.id >= state.shownId) show(message.result);
+    if (message.result.id >= state.shownId) {
+      show(message.result);
+      document.body.dataset.results = Number(document.body.dataset.results || 0) + 1;
+    }
+    markBusy();
   }
 };
 
 function setStatus(text) {
   $("status").textContent = text;
+}
+
+// For whoever watches the page (its tests): whether a conversion is under way, and how
+// many results it has shown.
+function markBusy() {
+  document.body.dataset.busy = String(state.busy || state.queued !== null);
 }
 
 // ---- What is asked -------------------------------------------------------------------
@@ -66,6 +77,7 @@ function request() {
   $("progress").removeAttribute("value");
   setStatus(`Converting ${state.song.name}…`);
   sendNext();
+  markBusy();
 }
 
 function sendNext() {
@@ -203,8 +215,7 @@ function show(result) {
   const failed = result.status !== 0;
   $("error").hidden = !failed;
   $("error").textContent = failed ? result.error.trim() : "";
-  if (result.list) showParts(result.list);
-  else $("parts-box").hidden = true;
+  showParts(result.list || "");
   $("result").hidden = failed;
   if (failed) {
     setStatus(`${state.song.name} was not converted.`);
