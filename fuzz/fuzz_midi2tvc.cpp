@@ -14,7 +14,7 @@
 #include "fixture.h"
 #include "fuzz_check.h"
 #include "listing.h"
-#include "platform_mem.h"
+#include "in_memory.h"
 
 namespace {
 
@@ -154,17 +154,16 @@ void check_report(std::string_view report, std::size_t callers) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  MEMRUN(data, size);
+  const midi2tvc::MemoryRun run = midi2tvc::run_in_memory(std::vector<std::uint8_t>(data, data + size), "song.mid");
   const Outcome want = expected_outcome(data, size);
-  const std::string_view out(reinterpret_cast<const char*>(MEMOUT), MEMOUTLEN);
-  const std::string_view listing(reinterpret_cast<const char*>(MEMLIST), MEMLISTLEN);
-  check(MEMSTATUS == 0 || MEMSTATUS == 100, "exit status " + std::to_string(MEMSTATUS));
-  check(MEMSTATUS == static_cast<unsigned>(want.status), "exit status " + std::to_string(MEMSTATUS) +
-                                                             ", not " + std::to_string(want.status));
+  const std::string_view out(run.console);
+  const std::string_view listing(reinterpret_cast<const char*>(run.listing.data()), run.listing.size());
+  check(run.status == 0 || run.status == 100, "exit status " + std::to_string(run.status));
+  check(run.status == want.status, "exit status " + std::to_string(run.status) + ", not " + std::to_string(want.status));
   check(out.substr(0, want.console.size()) == want.console, "the console lines");
   if (want.status == 0) check(out.size() == want.console.size(), "console output after End.");
   else check_report(out.substr(want.console.size()), want.converted ? 2 : 1);  // the writer's or the driver's
-  check(MEMLISTMADE == want.converted, "the listing was created or not wrongly");
+  check(run.listing_written == want.converted, "the listing was created or not wrongly");
   if (!want.converted) return 0;
   check_listing_form(listing, want.status == 0);
   const std::string whole = tvctest::expected_listing(want.groups);

@@ -72,6 +72,17 @@ std::string note_name(int key) {
   return names[key - octave * 12] + std::to_string(octave - 1);
 }
 
+std::string plural(int n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string duration_text(double seconds) {
+  char text[32];
+  const int minutes = static_cast<int>(seconds / 60);
+  std::snprintf(text, sizeof text, "%d:%05.2f", minutes, seconds - 60.0 * minutes);
+  return text;
+}
+
 std::string trimmed_number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f", value);
@@ -79,6 +90,59 @@ std::string trimmed_number(double value) {
   while (s.back() == '0') s.pop_back();
   if (s.back() == '.') s.pop_back();
   return s;
+}
+
+namespace {
+
+bool continues(std::string_view text, std::size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
+  if (i >= text.size()) return false;
+  const auto byte = static_cast<unsigned char>(text[i]);
+  return byte >= low && byte <= high;
+}
+
+// The length of the UTF-8 sequence at text[at] when it is a character an XML text may hold
+// and a reader would show, else 0: no control characters (C0, DEL, C1), no surrogates, no
+// overlong forms, nothing past U+10FFFF, neither U+FFFE nor U+FFFF.
+std::size_t shown_character_length(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x20 || lead == 0x7F) return 0;
+  if (lead < 0x80) return 1;
+  if (lead == 0xC2) return continues(text, at + 1, 0xA0) ? 2 : 0;
+  if (lead > 0xC2 && lead <= 0xDF) return continues(text, at + 1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    if (!continues(text, at + 1, low, high) || !continues(text, at + 2)) return 0;
+    const bool non_character = lead == 0xEF && text[at + 1] == '\xBF' && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF');
+    return non_character ? 0 : 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    return continues(text, at + 1, low, high) && continues(text, at + 2) && continues(text, at + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string xml_escaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = shown_character_length(text, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    switch (text[i]) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out.append(text.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
 }
 
 }  // namespace tvc

@@ -96,12 +96,6 @@ Options parse_arguments(tvc::cli::Arguments& arguments) {
   return options;
 }
 
-std::string hex_address(unsigned address) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04Xh", address);
-  return text;
-}
-
 void report_program(const std::string& output, const tvc::Bytes& program, std::ostream& out) {
   const unsigned last = tvc::kProgramAddress + static_cast<unsigned>(program.size()) - 1;
   out << "Wrote " << output << ": a BASIC program of " << program.size() << " bytes\n"
@@ -116,20 +110,10 @@ void report_tape(const std::string& name, const tvc::Bytes& wav, std::ostream& o
       << "Tape playing time: " << seconds << " s\n";
 }
 
-// Refused rather than written: the TVC would load it and stop at once with error 6.
-void check_program_fits(const tvc::Bytes& program) {
-  if (program.size() <= tvc::kMaxProgramBytes) return;
-  const unsigned last = tvc::kProgramAddress + static_cast<unsigned>(program.size()) - 1;
-  throw std::length_error("the program takes " + std::to_string(program.size()) + " bytes (" +
-                          hex_address(tvc::kProgramAddress) + " to " + hex_address(last) + "), more than the " +
-                          std::to_string(tvc::kMaxProgramBytes) +
-                          " that TVC BASIC runs on a TVC 64k: make the melody shorter (tvcmelody --bars)");
-}
-
 tvc::Bytes program_of(const std::string& path) {
   try {
     tvc::Bytes program = tvc::tokenise_program(tvc::read_listing(path));
-    check_program_fits(program);
+    check_program_fits(program.size(), "tvcmelody --bars");
     return program;
   } catch (const tvc::ListingError& e) {
     throw tvc::in_listing(path, e);

@@ -1,5 +1,8 @@
 #include "cas.h"
 
+#include <cstdio>
+#include <stdexcept>
+
 #include "little_endian.h"
 
 namespace tvccas {
@@ -37,6 +40,21 @@ Bytes cas_file(const Bytes& program, bool autorun) {
   file.insert(file.end(), header.begin(), header.end());
   file.insert(file.end(), program.begin(), program.end());
   return file;
+}
+
+std::string hex_address(unsigned address) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04Xh", address);
+  return text;
+}
+
+void check_program_fits(std::size_t program_bytes, std::string_view shorter) {
+  if (program_bytes <= tvc::kMaxProgramBytes) return;
+  const unsigned last = tvc::kProgramAddress + static_cast<unsigned>(program_bytes) - 1;
+  throw std::length_error("the program takes " + std::to_string(program_bytes) + " bytes (" +
+                          hex_address(tvc::kProgramAddress) + " to " + hex_address(last) + "), more than the " +
+                          std::to_string(tvc::kMaxProgramBytes) +
+                          " that TVC BASIC runs on a TVC 64k: make the melody shorter (" + std::string(shorter) + ")");
 }
 
 }  // namespace tvccas

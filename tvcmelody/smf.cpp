@@ -403,7 +403,6 @@ Smf parse_smf(const Bytes& bytes) {
 }
 
 Smf read_smf(const std::string& path) {
-  constexpr std::size_t kMaxMidiFileBytes = 64 << 20;  // a real song is kilobytes, the largest a few MiB
   return parse_smf(tvc::read_file(path, kMaxMidiFileBytes));
 }
 

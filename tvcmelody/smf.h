@@ -83,6 +83,9 @@ inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 inline constexpr std::uint8_t kMetaTempo = 0x51;
 inline constexpr std::uint8_t kMetaTimeSignature = 0x58;
 
+// The most a MIDI file is read to: a real song is kilobytes, the largest a few MiB.
+inline constexpr std::size_t kMaxMidiFileBytes = 64 << 20;
+
 // Parses a whole file held in memory. Throws SmfError.
 Smf parse_smf(const Bytes& bytes);
 // Reads a file and parses it; a file that cannot be read throws std::runtime_error.

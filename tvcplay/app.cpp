@@ -73,17 +73,6 @@ Options parse_arguments(tvc::cli::Arguments& args) {
   return options;
 }
 
-void write_wav(tvc::OutputFile& file, const tvcplay::Timeline& timeline,
-               const std::array<std::uint8_t, tvc::kWavHeaderBytes>& header) {
-  file.write(header.data(), header.size());
-  std::vector<std::uint8_t> bytes;
-  tvcplay::render(timeline, [&](std::span<const std::int16_t> samples) {
-    bytes.clear();
-    tvc::append_wav_samples(bytes, samples);
-    file.write(bytes.data(), bytes.size());
-  });
-}
-
 void print_summary(const tvcplay::Timeline& timeline, const Options& options, std::ostream& out) {
   char time[96];
   std::snprintf(time, sizeof time, "Playing time: %.3f s (%lld units of %.3f ms)\n",
@@ -100,9 +89,11 @@ void play(const Options& options, std::ostream& out) {
   const tvcplay::Timeline timeline = tvcplay::make_timeline(listing.pairs);
   std::vector<std::unique_ptr<tvc::OutputFile>> outputs;
   if (options.wav) {
-    const auto header = tvc::wav_header(tvcplay::sample_at(timeline.total_units), tvcplay::kSampleRate);
+    const auto header = tvcplay::wav_header_of(timeline);
     outputs.push_back(std::make_unique<tvc::OutputFile>(*options.wav, std::vector{options.listing}));
-    write_wav(*outputs.back(), timeline, header);
+    tvc::OutputFile& file = *outputs.back();
+    file.write(header.data(), header.size());
+    tvcplay::render_wav_samples(timeline, [&](std::span<const std::uint8_t> bytes) { file.write(bytes.data(), bytes.size()); });
   }
   if (options.svg) {
     const std::string svg = tvcplay::piano_roll_svg(timeline, "Piano roll of " + options.listing);

@@ -122,4 +122,17 @@ void render(const Timeline& timeline, const SampleSink& sink, int sample_rate) {
   if (!block.empty()) sink(block);
 }
 
+std::array<std::uint8_t, tvc::kWavHeaderBytes> wav_header_of(const Timeline& timeline) {
+  return tvc::wav_header(sample_at(timeline.total_units), kSampleRate);
+}
+
+void render_wav_samples(const Timeline& timeline, const ByteSink& sink) {
+  std::vector<std::uint8_t> bytes;
+  render(timeline, [&](std::span<const std::int16_t> samples) {
+    bytes.clear();
+    tvc::append_wav_samples(bytes, samples);
+    sink(bytes);
+  });
+}
+
 }  // namespace tvcplay

@@ -8,6 +8,7 @@
 
 #include "listing.h"
 #include "tvc_model.h"
+#include "wav.h"
 
 namespace tvcplay {
 
@@ -45,5 +46,11 @@ using SampleSink = std::function<void(std::span<const std::int16_t>)>;
 // melody never sits in memory whole. Each tone is a band-limited square wave: the sum of
 // its odd harmonics below the Nyquist frequency, so high notes do not alias.
 void render(const Timeline& timeline, const SampleSink& sink, int sample_rate = kSampleRate);
+
+// The WAV file of a rendering at kSampleRate: its header, which throws std::length_error
+// for a sound too long for a WAV file, then its samples, handed to `sink` block by block.
+std::array<std::uint8_t, tvc::kWavHeaderBytes> wav_header_of(const Timeline& timeline);
+using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
+void render_wav_samples(const Timeline& timeline, const ByteSink& sink);
 
 }  // namespace tvcplay

@@ -12,6 +12,7 @@ namespace tvcplay {
 
 using tvc::note_name;
 using tvc::trimmed_number;
+using tvc::xml_escaped;
 
 namespace {
 
@@ -25,57 +26,6 @@ constexpr double kTargetRollWidth = 1200.0;
 constexpr double kMinPixelsPerSecond = 20.0;
 constexpr double kMaxPixelsPerSecond = 400.0;
 constexpr double kMinTickSpacing = 60.0;
-
-bool continues(std::string_view text, std::size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
-  if (i >= text.size()) return false;
-  const auto byte = static_cast<unsigned char>(text[i]);
-  return byte >= low && byte <= high;
-}
-
-// The length of the UTF-8 sequence at text[at] when it is a character an XML text may hold
-// and a reader would show, else 0: no control characters (C0, DEL, C1), no surrogates, no
-// overlong forms, nothing past U+10FFFF, neither U+FFFE nor U+FFFF.
-std::size_t shown_character_length(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x20 || lead == 0x7F) return 0;
-  if (lead < 0x80) return 1;
-  if (lead == 0xC2) return continues(text, at + 1, 0xA0) ? 2 : 0;
-  if (lead > 0xC2 && lead <= 0xDF) return continues(text, at + 1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-    if (!continues(text, at + 1, low, high) || !continues(text, at + 2)) return 0;
-    const bool non_character = lead == 0xEF && text[at + 1] == '\xBF' && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF');
-    return non_character ? 0 : 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    const unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-    return continues(text, at + 1, low, high) && continues(text, at + 2) && continues(text, at + 3) ? 4 : 0;
-  }
-  return 0;
-}
-
-// Text for an XML element: markup characters escaped, and every byte that is not part of
-// a character shown (a file name may hold any byte but '/' and NUL) replaced by U+FFFD.
-std::string xml_escaped(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = shown_character_length(text, i);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    switch (text[i]) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.append(text.substr(i, length));
-    }
-    i += length;
-  }
-  return out;
-}
 
 // The notes shown: whole octaves from a C to a B around every note played.
 std::pair<int, int> note_range(const Timeline& timeline) {

@@ -1,0 +1,35 @@
+#include "time_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvc {
+
+TimeRows::TimeRows(double total_seconds, double row_seconds, double pixels_per_second)
+    : row_seconds_(row_seconds),
+      pixels_per_second_(pixels_per_second),
+      rows_(std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::max(total_seconds, 0.0) / row_seconds)))) {}
+
+std::size_t TimeRows::row_of(double seconds) const {
+  if (seconds <= 0) return 0;
+  return std::min(rows_ - 1, static_cast<std::size_t>(seconds / row_seconds_));
+}
+
+double TimeRows::x_in_row(double seconds) const { return (seconds - row_start(row_of(seconds))) * pixels_per_second_; }
+
+std::vector<TimeRows::Piece> TimeRows::pieces(double start, double end) const {
+  std::vector<Piece> out;
+  std::size_t row = row_of(start);
+  double from = start;
+  for (;;) {
+    const double row_end = row_start(row + 1);
+    const bool last = row + 1 == rows_ || end <= row_end;
+    const double to = last ? end : row_end;
+    out.push_back({row, (from - row_start(row)) * pixels_per_second_, std::max(0.0, to - from) * pixels_per_second_});
+    if (last) return out;
+    from = row_end;
+    ++row;
+  }
+}
+
+}  // namespace tvc

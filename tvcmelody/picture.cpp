@@ -1,0 +1,300 @@
+#include "picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "section.h"
+#include "text.h"
+#include "time_rows.h"
+#include "tvc_model.h"
+
+namespace tvcmelody {
+
+namespace {
+
+using tvc::trimmed_number;
+using tvc::xml_escaped;
+
+constexpr double kLabelWidth = 190;  // the lanes' names, left of the time line
+constexpr double kRightMargin = 12;
+constexpr double kHeading = 44;      // the song's name and the choice, above the first row
+constexpr double kBarAxis = 16;
+constexpr double kLane = 12;
+constexpr double kChosenLane = 24;
+constexpr double kGapBeforeTvc = 8;
+constexpr double kTvcKey = 3;        // a semitone of the TVC's notes
+constexpr double kMinTvcHeight = 36;
+constexpr double kRowGap = 18;
+constexpr double kMinBarLabelSpacing = 22;
+// A damaged file may hold a note hours away: the picture stops after this many rows.
+constexpr std::size_t kMostRows = 480;
+
+std::string num(double v) { return trimmed_number(v); }
+
+struct Span {
+  double start;
+  double end;
+};
+
+// A note the TVC plays, on the song's time line.
+struct Played {
+  Span time;
+  int key;
+};
+
+// The TVC's notes placed by the time the pairs take, from where the first one begins in
+// the song; the timing keeps that running total on the song's own.
+// speed_factor: song seconds to a second of the TVC.
+std::vector<Played> played_notes(const MadeMelody& m, double speed_factor) {
+  const Fit& fit = m.outcome.fit;
+  std::vector<Played> out;
+  if (fit.groups.empty()) return out;
+  std::size_t pairs = 0;
+  for (const auto& g : fit.groups) pairs += g.gap != 0 ? 2 : 1;
+  const double origin = m.tempo->seconds(fit.group_ticks.front());
+  const double unit = tvc::kUnitSeconds * speed_factor;
+  long long units = 0;
+  std::size_t pair = 0;
+  for (const auto& g : fit.groups) {
+    const int note_units = tvc::pair_units(g.duration / 5, tvc::place_of(pair++, pairs));
+    if (g.note != kRestNote) out.push_back({{origin + units * unit, origin + (units + note_units) * unit}, g.note});
+    units += note_units;
+    if (g.gap != 0) units += tvc::pair_units(g.gap / 5, tvc::place_of(pair++, pairs));
+  }
+  return out;
+}
+
+struct Lane {
+  const Part* part;
+  std::string label;
+  std::string kind;  // "chosen", "runner-up", "drums" or ""
+  double height;
+  int low, high;  // keys
+};
+
+std::string lane_label(const MadeMelody& m, const Part& p) {
+  const std::string name = track_name(m.smf.tracks[p.track]);
+  return std::to_string(p.track + 1) + "/" + std::to_string(p.channel + 1) + (name.empty() ? "" : " " + name);
+}
+
+std::vector<Lane> lanes_of(const MadeMelody& m) {
+  std::vector<Lane> lanes;
+  for (const Part& p : m.parts) {
+    Lane lane{&p, lane_label(m, p), "", kLane, 127, 0};
+    if (&p == m.choice.part) {
+      lane.kind = "chosen";
+      lane.height = kChosenLane;
+    } else if (&p == m.choice.runner_up) {
+      lane.kind = "runner-up";
+    } else if (p.channel == kDrumChannel) {
+      lane.kind = "drums";
+    }
+    for (const Note& n : p.notes) {
+      lane.low = std::min(lane.low, n.key);
+      lane.high = std::max(lane.high, n.key);
+    }
+    lanes.push_back(std::move(lane));
+  }
+  return lanes;
+}
+
+class Picture {
+ public:
+  Picture(const MadeMelody& m, const std::string& title)
+      : m_(m), title_(title), lanes_(lanes_of(m)), played_(played_notes(m, m.speed / 100)), rows_(song_seconds()) {
+    tvc_low_ = 127;
+    tvc_high_ = 0;
+    for (const Played& p : played_) {
+      tvc_low_ = std::min(tvc_low_, p.key);
+      tvc_high_ = std::max(tvc_high_, p.key);
+    }
+    if (tvc_low_ > tvc_high_) tvc_low_ = tvc_high_ = 60;
+    lanes_height_ = 0;
+    for (const Lane& l : lanes_) lanes_height_ += l.height;
+    tvc_height_ = std::max(kMinTvcHeight, (tvc_high_ - tvc_low_ + 1) * kTvcKey);
+  }
+
+  std::string svg() const {
+    const std::size_t rows = std::min(rows_.rows(), kMostRows);
+    const double width = kLabelWidth + rows_.row_width() + kRightMargin;
+    const double height = kHeading + rows * row_height();
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" + num(height) +
+           "\" viewBox=\"0 0 " + num(width) + " " + num(height) +
+           "\" font-family=\"sans-serif\" font-size=\"10\" style=\"background:#fff\">\n";
+    out += "<title>" + xml_escaped(title_) + "</title>\n";
+    out += "<text class=\"heading\" x=\"8\" y=\"16\" font-size=\"13\" font-weight=\"bold\">" + xml_escaped(title_) +
+           "</text>\n";
+    out += "<text class=\"choice\" x=\"8\" y=\"34\">" + xml_escaped(choice_text()) + "</text>\n";
+    for (std::size_t r = 0; r < rows; ++r) draw_row(out, r);
+    out += "</svg>\n";
+    return out;
+  }
+
+ private:
+  double song_seconds() const {
+    double end = 0;
+    for (const Part& p : m_.parts)
+      for (const Note& n : p.notes) end = std::max(end, m_.tempo->seconds(n.end));
+    for (const Played& p : played_) end = std::max(end, p.time.end);
+    return end;
+  }
+
+  double row_height() const { return kBarAxis + lanes_height_ + kGapBeforeTvc + tvc_height_ + kRowGap; }
+  double x(double within_row) const { return kLabelWidth + within_row; }
+
+  std::string choice_text() const {
+    const Part& p = *m_.choice.part;
+    const std::string name = track_name(m_.smf.tracks[p.track]);
+    return "taken: track " + std::to_string(p.track + 1) + (name.empty() ? "" : " \"" + name + "\"") +
+           ", channel " + std::to_string(p.channel + 1) + " (" + m_.reason + ")";
+  }
+
+  void draw_row(std::string& out, std::size_t row) const {
+    out += "<g class=\"row\" data-row=\"" + std::to_string(row + 1) + "\" transform=\"translate(0," +
+           num(kHeading + row * row_height()) + ")\">\n";
+    draw_bars(out, row);
+    double top = kBarAxis;
+    for (const Lane& lane : lanes_) {
+      draw_lane(out, lane, row, top);
+      top += lane.height;
+    }
+    top += kGapBeforeTvc;
+    draw_tvc(out, row, top);
+    out += "</g>\n";
+  }
+
+  void draw_bars(std::string& out, std::size_t row) const {
+    const Metre& metre = *m_.metre;
+    const TempoMap& tempo = *m_.tempo;
+    const double row_start = rows_.row_start(row), row_end = rows_.row_start(row + 1);
+    // Every bar gets its line; a number only every so many bars, when bars are narrow.
+    std::uint64_t bar = row == 0 ? 1 : metre.bar_at(first_tick_at(row_start));
+    const double bottom = kBarAxis + lanes_height_ + kGapBeforeTvc + tvc_height_;
+    for (;; ++bar) {
+      const double at = tempo.seconds(metre.bar_start(bar));
+      if (at >= row_end) break;
+      if (at < row_start) continue;
+      const double width = (tempo.seconds(metre.bar_start(bar + 1)) - at) * rows_.pixels_per_second();
+      const std::uint64_t every = label_every(width);
+      const double bx = x((at - row_start) * rows_.pixels_per_second());
+      out += "<line class=\"bar-line\" x1=\"" + num(bx) + "\" y1=\"" + num(kBarAxis - 4) + "\" x2=\"" + num(bx) +
+             "\" y2=\"" + num(bottom) + "\" stroke=\"#ddd\" stroke-width=\"0.5\"/>\n";
+      if ((bar - 1) % every == 0)
+        out += "<text class=\"bar\" x=\"" + num(bx + 2) + "\" y=\"" + num(kBarAxis - 5) + "\">" + std::to_string(bar) +
+               "</text>\n";
+    }
+  }
+
+  static std::uint64_t label_every(double bar_width) {
+    std::uint64_t every = 1;
+    while (bar_width * static_cast<double>(every) < kMinBarLabelSpacing && every < (1u << 20)) every *= 2;
+    return every;
+  }
+
+  // The first tick at or after a time: found by halving, as the tempo map runs forwards only.
+  std::uint64_t first_tick_at(double seconds) const {
+    std::uint64_t low = 0, high = 1;
+    while (m_.tempo->seconds(high) < seconds && high < (1ull << 62)) high *= 2;
+    while (low < high) {
+      const std::uint64_t mid = low + (high - low) / 2;
+      if (m_.tempo->seconds(mid) < seconds) low = mid + 1;
+      else high = mid;
+    }
+    return low;
+  }
+
+  void draw_lane(std::string& out, const Lane& lane, std::size_t row, double top) const {
+    const Part& p = *lane.part;
+    const bool chosen = lane.kind == "chosen";
+    const char* fill = chosen ? "#c0392b" : lane.kind == "runner-up" ? "#2a6fdb" : "#555";
+    const char* opacity = lane.kind == "drums" ? "0.2" : chosen ? "1" : "0.55";
+    out += "<g class=\"lane" + (lane.kind.empty() ? "" : " " + lane.kind) + "\" data-track=\"" +
+           std::to_string(p.track + 1) + "\" data-channel=\"" + std::to_string(p.channel + 1) + "\">\n";
+    if (chosen)
+      out += "<rect class=\"lane-band\" x=\"" + num(x(0)) + "\" y=\"" + num(top) + "\" width=\"" +
+             num(rows_.row_width()) + "\" height=\"" + num(lane.height) + "\" fill=\"#fbeeec\"/>\n";
+    std::string label = lane.label;
+    if (chosen) label = "\u25B6 " + label;
+    if (lane.kind == "runner-up") label += " (runner-up)";
+    out += "<text class=\"lane-label\" x=\"" + num(kLabelWidth - 6) + "\" y=\"" + num(top + lane.height / 2 + 3.5) +
+           "\" text-anchor=\"end\"" + (chosen ? " font-weight=\"bold\"" : "") +
+           (lane.kind == "drums" ? " fill=\"#999\"" : "") + ">" + xml_escaped(label) + "</text>\n";
+    const double keys = std::max(1, lane.high - lane.low);
+    const double note_height = chosen ? 3 : 2;
+    for (const Note& n : p.notes) {
+      const double y = top + 1 + (lane.high - n.key) / keys * (lane.height - 2 - note_height);
+      for (const auto& piece : rows_.pieces(m_.tempo->seconds(n.start), m_.tempo->seconds(n.end))) {
+        if (piece.row != row) continue;
+        out += "<rect class=\"part-note\" x=\"" + num(x(piece.x)) + "\" y=\"" + num(y) + "\" width=\"" +
+               num(std::max(piece.width, 0.5)) + "\" height=\"" + num(note_height) + "\" fill=\"" + fill +
+               "\" fill-opacity=\"" + opacity + "\"/>\n";
+      }
+    }
+    out += "</g>\n";
+  }
+
+  void draw_tvc(std::string& out, std::size_t row, double top) const {
+    out += "<text class=\"lane-label\" x=\"" + num(kLabelWidth - 6) + "\" y=\"" + num(top + tvc_height_ / 2 + 3.5) +
+           "\" text-anchor=\"end\" font-weight=\"bold\">the TVC plays</text>\n";
+    out += "<rect class=\"tvc-band\" x=\"" + num(x(0)) + "\" y=\"" + num(top) + "\" width=\"" +
+           num(rows_.row_width()) + "\" height=\"" + num(tvc_height_) + "\" fill=\"#f4f4f4\"/>\n";
+    for (const Played& p : played_) {
+      const double y = top + (tvc_high_ - p.key) * kTvcKey + (tvc_height_ - (tvc_high_ - tvc_low_ + 1) * kTvcKey) / 2;
+      for (const auto& piece : rows_.pieces(p.time.start, p.time.end)) {
+        if (piece.row != row) continue;
+        out += "<rect class=\"tvc-note\" data-key=\"" + std::to_string(p.key) + "\" x=\"" + num(x(piece.x)) +
+               "\" y=\"" + num(y) + "\" width=\"" + num(std::max(piece.width, 0.5)) + "\" height=\"" + num(kTvcKey) +
+               "\" fill=\"#c0392b\"><title>" + tvc::note_name(p.key) + "</title></rect>\n";
+      }
+    }
+    for (const Change& c : m_.changes) {
+      const double at = m_.tempo->seconds(c.tick);
+      if (rows_.row_of(at) != row) continue;
+      const double cx = x(rows_.x_in_row(at));
+      const std::string kind = change_kind(c);
+      out += "<g class=\"change\" data-kind=\"" + kind + "\"><title>" + xml_escaped(m_.metre->at(c.tick) + ": " + c.text) +
+             "</title><line x1=\"" + num(cx) + "\" y1=\"" + num(top - 3) + "\" x2=\"" + num(cx) + "\" y2=\"" +
+             num(top + tvc_height_) + "\" stroke=\"" + colour_of(kind) + "\" stroke-width=\"1\"/>" +
+             "<circle cx=\"" + num(cx) + "\" cy=\"" + num(top - 3) + "\" r=\"2\" fill=\"" + colour_of(kind) +
+             "\"/></g>\n";
+    }
+  }
+
+  static const char* colour_of(const std::string& kind) {
+    if (kind == "chord") return "#e67e22";
+    if (kind == "under") return "#d35400";
+    if (kind == "cut") return "#8e44ad";
+    if (kind == "fold") return "#16a085";
+    if (kind == "split") return "#2980b9";
+    return "#7f8c8d";
+  }
+
+  const MadeMelody& m_;
+  std::string title_;
+  std::vector<Lane> lanes_;
+  std::vector<Played> played_;
+  tvc::TimeRows rows_;
+  int tvc_low_, tvc_high_;
+  double lanes_height_, tvc_height_;
+};
+
+}  // namespace
+
+std::string change_kind(const Change& change) {
+  const std::string& t = change.text;
+  if (t.starts_with("chord ")) return "chord";
+  if (t.ends_with(": left out")) return "under";
+  if (t.find(" cut where ") != std::string::npos) return "cut";
+  if (t.find(" folded ") != std::string::npos) return "fold";
+  if (t.find(" split into ") != std::string::npos) return "split";
+  return "zero";
+}
+
+std::string song_picture(const MadeMelody& melody, const std::string& title) {
+  return Picture(melody, title).svg();
+}
+
+}  // namespace tvcmelody
