@@ -12,6 +12,7 @@ const state = {
   nextId: 1,
   shownId: 0,
   urls: [], // object URLs of the result shown, released when it is replaced
+  rowSeconds: 30, // the time a row of the picture shows: the programs say
 };
 
 // The worker runs worker.js and the WebAssembly module's loader, both inside this page,
@@ -28,14 +29,11 @@ worker.onmessage = (event) => {
     sendNext();
   } else if (message.type === "broken") {
     setStatus("This browser could not start the converter: " + message.message);
-  } else if (message.type === "progress") {
-    $("progress").max = message.steps;
-    $("progress").value = message.done;
-    $("progress").textContent = `${message.done} of ${message.steps}`;
-    setStatus(`Converting ${state.song ? state.song.name : ""}: ${message.what}…`);
+  } else if (message.type === "started") {
+    startClock();
   } else if (message.type === "result") {
     state.busy = false;
-    if (!sendNext()) $("progress-box").hidden = true;
+    if (!sendNext()) stopClock();
     if (message.result.id >= state.shownId) {
       show(message.result);
       document.body.dataset.results = Number(document.body.dataset.results || 0) + 1;
@@ -52,6 +50,27 @@ function setStatus(text) {
 // many results it has shown.
 function markBusy() {
   document.body.dataset.busy = String(state.busy || state.queued !== null);
+}
+
+// The conversion is one call into the programs: what the page shows of its progress is the
+// time it has taken so far, counted here while the worker works.
+let clock = null;
+
+function startClock() {
+  const started = performance.now();
+  clearInterval(clock);
+  const tick = () => {
+    $("elapsed").textContent = `${((performance.now() - started) / 1000).toFixed(1)} s`;
+    setStatus(`Converting ${state.song.name}…`);
+  };
+  tick();
+  clock = setInterval(tick, 100);
+}
+
+function stopClock() {
+  clearInterval(clock);
+  clock = null;
+  $("progress-box").hidden = true;
 }
 
 // ---- What is asked -------------------------------------------------------------------
@@ -74,7 +93,6 @@ function request() {
   if (!state.song) return;
   state.queued = { id: state.nextId++, song: state.song.bytes.slice(0), name: state.song.name, options: options() };
   $("progress-box").hidden = false;
-  $("progress").removeAttribute("value");
   setStatus(`Converting ${state.song.name}…`);
   sendNext();
   markBusy();
@@ -118,15 +136,9 @@ function parseList(list) {
   };
 }
 
-// The part the programs take unless told: the list's last words say which.
-function defaultPart(list) {
-  const found = /without --track and --channel: track (\d+), channel (\d+)/.exec(list);
-  return found ? { track: Number(found[1]), channel: Number(found[2]) } : null;
-}
-
-function showParts(list) {
+// taken: the part tvcsong took ({ track, channel }), or null.
+function showParts(list, taken) {
   const table = parseList(list);
-  const taken = state.part || defaultPart(list);
   $("parts-head").textContent = table.head;
   $("parts-rest").textContent = table.after.trim();
   const box = $("parts");
@@ -210,18 +222,31 @@ function showPicture(outputs) {
   box.append(document.importNode(svg, true));
 }
 
+function showChanges(changes) {
+  const table = $("changes");
+  table.tBodies[0].replaceChildren();
+  for (const [where, what] of changes) {
+    const row = table.tBodies[0].insertRow();
+    row.insertCell().textContent = where;
+    row.insertCell().textContent = what;
+  }
+  $("changes-box").hidden = changes.length === 0;
+}
+
 function show(result) {
   releaseUrls();
   const failed = result.status !== 0;
   $("error").hidden = !failed;
-  $("error").textContent = failed ? result.error.trim() : "";
-  showParts(result.list || "");
+  $("error").textContent = failed ? result.messages.trim() : "";
+  showParts(result.catalogue, result.chosen);
   $("result").hidden = failed;
   if (failed) {
     setStatus(`${state.song.name} was not converted.`);
     return;
   }
-  $("report").textContent = (result.report + result.error).trim();
+  $("report").textContent = (result.messages + result.report).trim();
+  showChanges(result.changes);
+  state.rowSeconds = result.rowSeconds;
   showDownloads(result.outputs);
   showPicture(result.outputs);
   const preview = result.outputs.find((o) => o.role === "preview");
@@ -231,36 +256,32 @@ function show(result) {
 
 // ---- The cursor over the picture while the preview plays -------------------------------
 
-// Where a moment of the preview lies in the picture: a picture that marks its rows of time
-// (data-start and data-end in seconds on each row) is followed row by row; one without,
-// the piano roll, runs from its left margin to its right one.
-function cursorLine(svg, seconds, duration) {
-  const rows = svg.querySelectorAll("[data-start][data-end]");
-  for (const row of rows) {
-    const start = Number(row.dataset.start), end = Number(row.dataset.end);
-    if (seconds >= start && seconds <= end) {
-      const box = row.getBBox();
-      const x = box.x + ((seconds - start) / Math.max(end - start, 1e-9)) * box.width;
-      return { x, top: box.y, bottom: box.y + box.height };
-    }
-  }
-  const width = svg.viewBox.baseVal && svg.viewBox.baseVal.width ? svg.viewBox.baseVal.width : svg.width.baseVal.value;
-  const height = svg.viewBox.baseVal && svg.viewBox.baseVal.height ? svg.viewBox.baseVal.height : svg.height.baseVal.value;
-  const left = 48, right = 16;
-  return { x: left + (seconds / Math.max(duration, 1e-9)) * (width - left - right), top: 0, bottom: height };
+// The picture wraps its time line into rows (<g class="row">), each as long as
+// state.rowSeconds; a row's "tvc-band" spans the whole of its time. The cursor stands in
+// the row of the moment, from the row's top to the foot of the TVC's notes.
+function placeCursor(svg, seconds) {
+  const rows = svg.querySelectorAll("g.row");
+  const index = Math.min(Math.floor(seconds / state.rowSeconds), rows.length - 1);
+  const row = rows[index];
+  const band = row && row.querySelector(".tvc-band");
+  if (!band) return null;
+  const x = Number(band.getAttribute("x")), width = Number(band.getAttribute("width"));
+  const bottom = Number(band.getAttribute("y")) + Number(band.getAttribute("height"));
+  const at = x + ((seconds - index * state.rowSeconds) / state.rowSeconds) * width;
+  const cursor = svg.querySelector("#cursor");
+  if (cursor.parentNode !== row) row.append(cursor);
+  for (const [name, value] of [["x1", at], ["x2", at], ["y1", 0], ["y2", bottom]]) cursor.setAttribute(name, value);
+  return cursor;
 }
 
 function moveCursor() {
   const svg = $("picture").querySelector("svg");
-  const cursor = svg && svg.querySelector("#cursor");
   const player = $("player");
-  if (cursor && Number.isFinite(player.duration)) {
-    const at = cursorLine(svg, player.currentTime, player.duration);
-    cursor.setAttribute("x1", at.x);
-    cursor.setAttribute("x2", at.x);
-    cursor.setAttribute("y1", at.top);
-    cursor.setAttribute("y2", at.bottom);
-    cursor.setAttribute("visibility", player.currentTime > 0 ? "visible" : "hidden");
+  const cursor = svg && svg.querySelector("#cursor");
+  if (cursor) {
+    const placed = placeCursor(svg, player.currentTime);
+    cursor.setAttribute("visibility", placed && (player.currentTime > 0 || !player.paused) ? "visible" : "hidden");
+    if (placed && !player.paused) placed.scrollIntoView({ block: "nearest", inline: "nearest" });
   }
   if (!player.paused) requestAnimationFrame(moveCursor);
 }

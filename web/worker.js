@@ -6,11 +6,7 @@
 const moduleReady = new Promise((resolve, reject) => {
   // Started once this script and the loader after it have run.
   setTimeout(() => {
-    createTvcsong({
-      onProgress(done, steps, what) {
-        postMessage({ type: "progress", done, steps, what });
-      },
-    }).then(resolve, reject);
+    createTvcsong().then(resolve, reject);
   });
 });
 
@@ -43,6 +39,7 @@ function convert(module, { song, name, options }) {
 
 onmessage = async (event) => {
   const module = await moduleReady;
+  postMessage({ type: "started", id: event.data.id });
   const started = performance.now();
   const result = convert(module, event.data);
   result.id = event.data.id;

@@ -91,7 +91,10 @@ function native(songPath, options) {
     files.melody = readFileSync(join(folder, stem + ".melody.mid"));
   }
   const list = spawnSync(args.tvcsong, ["--list", "--", name], { cwd: folder, encoding: "utf8" });
-  return { status: run.status, stderr: run.stderr, list: list.stdout, files };
+  const verbose = spawnSync(args.tvcsong, ["--verbose", ...options, "--listing", "verbose.txt", "--", name],
+                            { cwd: folder, encoding: "utf8" });
+  const changes = verbose.stdout.split("\n").filter((line) => /^  bar \d/.test(line)).map((line) => line.trim());
+  return { status: run.status, stderr: run.stderr, list: list.stdout, changes, files };
 }
 
 const kDownloadNames = { cas: ".cas", tape: ".tape.wav", listing: ".txt", melody: ".melody.mid", preview: ".preview.wav", picture: ".svg" };
@@ -191,6 +194,12 @@ async function compareDownloads(label, songPath, options, reference) {
   }
 }
 
+async function checkChanges(label, reference) {
+  const shown = await page.$$eval("#changes tbody tr", (rows) => rows.map((row) => `${row.cells[0].textContent}: ${row.cells[1].textContent}`));
+  check(JSON.stringify(shown) === JSON.stringify(reference.changes),
+        `${label}: the change log shows tvcsong --verbose's ${reference.changes.length} changes`);
+}
+
 async function checkParts(label, reference, taken) {
   const expected = listRows(reference.list);
   const parts = await partsShown();
@@ -238,11 +247,13 @@ for (const c of cases) {
     const fits = native(c.file, optionsOf(controls));
     await checkParts(`${c.label}, bars ${c.section.join("-")}`, fits);
     await compareDownloads(`${c.label}, bars ${c.section.join("-")}`, c.file, optionsOf(controls), fits);
+    await checkChanges(`${c.label}, bars ${c.section.join("-")}`, fits);
     continue;
   }
   const reference = native(c.file, optionsOf(c.controls));
   const parts = await checkParts(c.label, reference);
   await compareDownloads(c.label, c.file, optionsOf(c.controls), reference);
+  await checkChanges(c.label, reference);
   if (c.click) {
     // Another part, chosen with the keyboard: its button focused, then Enter.
     const other = parts.find((p) => !p.taken && p.channel !== undefined);
@@ -267,12 +278,13 @@ for (const c of cases) {
   await input.uploadFile(long);
   // Timers keep firing on time while the worker converts: the longest wait between two.
   const answer = await page.evaluate((n) => new Promise((done) => {
-    let last = performance.now(), longest = 0, whileBusy = 0, progressShown = 0;
+    let last = performance.now(), longest = 0, whileBusy = 0, progressShown = 0, wasBusy = false;
     const tick = () => {
-      const now = performance.now();
-      longest = Math.max(longest, now - last);
+      const now = performance.now(), busy = document.body.dataset.busy === "true";
+      if (busy && wasBusy) longest = Math.max(longest, now - last);
       last = now;
-      if (document.body.dataset.busy === "true") {
+      wasBusy = busy;
+      if (busy) {
         whileBusy++;
         if (!document.getElementById("progress-box").hidden) progressShown++;
       }
