@@ -36,6 +36,7 @@ worker.onmessage = (event) => {
     if (!sendNext()) stopClock();
     if (message.result.id >= state.shownId) {
       show(message.result);
+      document.body.dataset.milliseconds = message.result.milliseconds;
       document.body.dataset.results = Number(document.body.dataset.results || 0) + 1;
     }
     markBusy();
@@ -311,3 +312,6 @@ document.addEventListener("drop", (event) => {
   event.preventDefault();
   takeFile(event.dataTransfer.files[0]);
 });
+
+// The controls answer from here on; the converter may still be loading in its worker.
+document.body.dataset.controls = "ready";
