@@ -1,5 +1,5 @@
 # The zip for Windows users: cmake --build build-win --target package makes
-# build-win/midi2tvc-<version>-win32.zip, one folder ready to unpack and run: the four
+# build-win/midi2tvc-<version>-win32.zip, one folder ready to unpack and run: the five
 # programs, README.txt, every page of docs/ as text and the example melody with its listing. Only
 # the cross build packages.
 if(WIN32)

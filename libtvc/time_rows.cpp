@@ -10,12 +10,22 @@ TimeRows::TimeRows(double total_seconds, double row_seconds, double pixels_per_s
       pixels_per_second_(pixels_per_second),
       rows_(std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(std::max(total_seconds, 0.0) / row_seconds)))) {}
 
+namespace {
+
+// A moment this close to a row's start stands at it: a bar line on the boundary computed
+// a rounding error short (as 32-bit x87 arithmetic does) belongs to the next row.
+constexpr double kSameMoment = 1e-9;
+
+}  // namespace
+
 std::size_t TimeRows::row_of(double seconds) const {
   if (seconds <= 0) return 0;
-  return std::min(rows_ - 1, static_cast<std::size_t>(seconds / row_seconds_));
+  return std::min(rows_ - 1, static_cast<std::size_t>(seconds / row_seconds_ + kSameMoment));
 }
 
-double TimeRows::x_in_row(double seconds) const { return (seconds - row_start(row_of(seconds))) * pixels_per_second_; }
+double TimeRows::x_in_row(double seconds) const {
+  return std::max(0.0, seconds - row_start(row_of(seconds))) * pixels_per_second_;
+}
 
 std::vector<TimeRows::Piece> TimeRows::pieces(double start, double end) const {
   std::vector<Piece> out;
@@ -23,9 +33,10 @@ std::vector<TimeRows::Piece> TimeRows::pieces(double start, double end) const {
   double from = start;
   for (;;) {
     const double row_end = row_start(row + 1);
-    const bool last = row + 1 == rows_ || end <= row_end;
+    const bool last = row + 1 == rows_ || end <= row_end + kSameMoment * row_seconds_;
     const double to = last ? end : row_end;
-    out.push_back({row, (from - row_start(row)) * pixels_per_second_, std::max(0.0, to - from) * pixels_per_second_});
+    out.push_back({row, std::max(0.0, from - row_start(row)) * pixels_per_second_,
+                   std::max(0.0, to - from) * pixels_per_second_});
     if (last) return out;
     from = row_end;
     ++row;

@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev python3 python3-mido python3-numpy util-linux
-          abcmidi valgrind strace clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386
+          abcmidi valgrind strace clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386 mame
           emscripten nodejs chromium firefox-esr)
 
 missing=()

@@ -104,6 +104,7 @@ class Picture {
  public:
   Picture(const MadeMelody& m, const std::string& title)
       : m_(m), title_(title), lanes_(lanes_of(m)), played_(played_notes(m, m.speed / 100)), rows_(song_seconds()) {
+    last_bar_ = song_bars(m.smf, *m.metre);
     tvc_low_ = 127;
     tvc_high_ = 0;
     for (const Played& p : played_) {
@@ -169,17 +170,17 @@ class Picture {
   void draw_bars(std::string& out, std::size_t row) const {
     const Metre& metre = *m_.metre;
     const TempoMap& tempo = *m_.tempo;
-    const double row_start = rows_.row_start(row), row_end = rows_.row_start(row + 1);
     // Every bar gets its line; a number only every so many bars, when bars are narrow.
-    std::uint64_t bar = row == 0 ? 1 : metre.bar_at(first_tick_at(row_start));
+    std::uint64_t bar = row == 0 ? 1 : metre.bar_at(first_tick_at(rows_.row_start(row)));
+    if (bar > 1) --bar;  // that before may begin a rounding error short of the row
     const double bottom = kBarAxis + lanes_height_ + kGapBeforeTvc + tvc_height_;
-    for (;; ++bar) {
+    for (; bar <= last_bar_; ++bar) {
       const double at = tempo.seconds(metre.bar_start(bar));
-      if (at >= row_end) break;
-      if (at < row_start) continue;
+      if (rows_.row_of(at) > row) break;
+      if (rows_.row_of(at) < row) continue;
       const double width = (tempo.seconds(metre.bar_start(bar + 1)) - at) * rows_.pixels_per_second();
       const std::uint64_t every = label_every(width);
-      const double bx = x((at - row_start) * rows_.pixels_per_second());
+      const double bx = x(rows_.x_in_row(at));
       out += "<line class=\"bar-line\" x1=\"" + num(bx) + "\" y1=\"" + num(kBarAxis - 4) + "\" x2=\"" + num(bx) +
              "\" y2=\"" + num(bottom) + "\" stroke=\"#ddd\" stroke-width=\"0.5\"/>\n";
       if ((bar - 1) % every == 0)
@@ -277,6 +278,7 @@ class Picture {
   std::vector<Lane> lanes_;
   std::vector<Played> played_;
   tvc::TimeRows rows_;
+  std::uint64_t last_bar_;
   int tvc_low_, tvc_high_;
   double lanes_height_, tvc_height_;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "text.h"
+#include "time_rows.h"
 
 namespace tvcplay {
 
@@ -47,32 +48,42 @@ double tick_step(double pixels_per_second) {
       if (decade * factor * pixels_per_second >= kMinTickSpacing) return decade * factor;
 }
 
+// The roll's geometry: a row of keys for each note, time across in rows of
+// tvc::TimeRows; a melody of up to a row's length keeps one row at a readable scale.
 class Roll {
  public:
-  Roll(const Timeline& timeline, std::pair<int, int> notes) : low_(notes.first), high_(notes.second) {
-    seconds_ = units_to_seconds(timeline.total_units);
-    pixels_per_second_ = seconds_ > 0 ? std::clamp(kTargetRollWidth / seconds_, kMinPixelsPerSecond, kMaxPixelsPerSecond)
-                                      : kMaxPixelsPerSecond;
-    tick_step_ = tick_step(pixels_per_second_);
+  Roll(const Timeline& timeline, std::pair<int, int> notes)
+      : low_(notes.first), high_(notes.second), rows_(time_rows(units_to_seconds(timeline.total_units))) {
+    tick_step_ = tick_step(rows_.pixels_per_second());
   }
   double width() const { return kLeftMargin + roll_width() + kRightMargin; }
-  double height() const { return kTopMargin + rows() * kRowHeight + kBottomMargin; }
-  // At least one tick step wide, so that even a short melody has a time axis to read.
-  double roll_width() const { return std::max(seconds_, tick_step_) * pixels_per_second_; }
-  double roll_bottom() const { return kTopMargin + rows() * kRowHeight; }
-  double x(double seconds) const { return kLeftMargin + seconds * pixels_per_second_; }
-  // The top of a note's row.
+  double row_height() const { return kTopMargin + keys() * kRowHeight + kBottomMargin; }
+  double height() const { return static_cast<double>(rows_.rows()) * row_height(); }
+  double roll_width() const { return rows_.row_width(); }
+  double roll_bottom() const { return kTopMargin + keys() * kRowHeight; }
+  // Within a row: x of a time from the row's start.
+  double x(double seconds_in_row) const { return kLeftMargin + seconds_in_row * rows_.pixels_per_second(); }
+  // The top of a note's key row.
   double y(int note) const { return kTopMargin + (high_ - note) * kRowHeight; }
-  double pixels_per_second() const { return pixels_per_second_; }
+  double pixels_per_second() const { return rows_.pixels_per_second(); }
   double tick_seconds() const { return tick_step_; }
+  const tvc::TimeRows& rows() const { return rows_; }
   int low() const { return low_; }
   int high() const { return high_; }
 
  private:
-  int rows() const { return high_ - low_ + 1; }
+  static tvc::TimeRows time_rows(double seconds) {
+    if (seconds > tvc::TimeRows::kRowSeconds) return tvc::TimeRows(seconds);
+    const double pixels_per_second =
+        seconds > 0 ? std::clamp(kTargetRollWidth / seconds, kMinPixelsPerSecond, kMaxPixelsPerSecond)
+                    : kMaxPixelsPerSecond;
+    // At least one tick step wide, so that even a short melody has a time axis to read.
+    const double shown = std::max(seconds, tick_step(pixels_per_second));
+    return tvc::TimeRows(shown, shown, pixels_per_second);
+  }
+  int keys() const { return high_ - low_ + 1; }
   int low_, high_;
-  double seconds_ = 0;
-  double pixels_per_second_ = 0;
+  tvc::TimeRows rows_;
   double tick_step_ = 0;
 };
 
@@ -104,8 +115,9 @@ void draw_octave_lines(std::string& out, const Roll& roll) {
   }
 }
 
-void draw_time_axis(std::string& out, const Roll& roll) {
+void draw_time_axis(std::string& out, const Roll& roll, std::size_t row) {
   const double bottom = roll.roll_bottom();
+  const double row_start = roll.rows().row_start(row);
   out += "<line class=\"time-axis\" x1=\"" + trimmed_number(roll.x(0)) + "\" y1=\"" + trimmed_number(bottom) +
          "\" x2=\"" + trimmed_number(roll.x(0) + roll.roll_width()) + "\" y2=\"" + trimmed_number(bottom) +
          "\" stroke=\"#000\"/>\n";
@@ -115,22 +127,26 @@ void draw_time_axis(std::string& out, const Roll& roll) {
     out += "<line class=\"tick\" x1=\"" + trimmed_number(x) + "\" y1=\"" + trimmed_number(bottom) + "\" x2=\"" +
            trimmed_number(x) + "\" y2=\"" + trimmed_number(bottom + 5) + "\" stroke=\"#000\"/>\n";
     out += "<text class=\"time\" x=\"" + trimmed_number(x) + "\" y=\"" + trimmed_number(bottom + 18) +
-           "\" text-anchor=\"middle\">" + trimmed_number(i * step) + " s</text>\n";
+           "\" text-anchor=\"middle\">" + trimmed_number(row_start + i * step) + " s</text>\n";
   }
 }
 
-void draw_notes(std::string& out, const Roll& roll, const Timeline& timeline) {
+// Each note in the row, a note that crosses into the next row drawn in both.
+void draw_notes(std::string& out, const Roll& roll, const Timeline& timeline, std::size_t row) {
   for (const Sound& sound : timeline.sounds) {
     if (sound.is_rest()) continue;
     const int note = nearest_midi_note(sound.pitch);
     const double start = units_to_seconds(sound.start_units);
     const double end = units_to_seconds(sound.start_units + sound.units);
-    out += "<rect class=\"note\" x=\"" + trimmed_number(roll.x(start)) + "\" y=\"" +
+    for (const tvc::TimeRows::Piece& piece : roll.rows().pieces(start, end)) {
+      if (piece.row != row) continue;
+      out += "<rect class=\"note\" x=\"" + trimmed_number(kLeftMargin + piece.x) + "\" y=\"" +
            trimmed_number(roll.y(note) + 0.5) + "\" width=\"" +
-           trimmed_number((end - start) * roll.pixels_per_second()) + "\" height=\"" + trimmed_number(kRowHeight - 1) +
+           trimmed_number(piece.width) + "\" height=\"" + trimmed_number(kRowHeight - 1) +
            "\" fill=\"#2a6fdb\" stroke=\"#123\" stroke-width=\"0.5\"><title>" + note_name(note) + ", PITCH " +
            std::to_string(sound.pitch) + ", DURATION " + std::to_string(sound.duration) + ", " + trimmed_number(start) +
            " s to " + trimmed_number(end) + " s (line " + std::to_string(sound.file_line) + ")</title></rect>\n";
+    }
   }
 }
 
@@ -150,10 +166,15 @@ std::string piano_roll_svg(const Timeline& timeline, const std::string& title) {
          trimmed_number(roll.height()) + "\" viewBox=\"0 0 " + trimmed_number(roll.width()) + " " +
          trimmed_number(roll.height()) + "\" font-family=\"sans-serif\" font-size=\"10\" style=\"background:#fff\">\n";
   out += "<title>" + xml_escaped(title) + "</title>\n";
-  draw_key_rows(out, roll);
-  draw_octave_lines(out, roll);
-  draw_time_axis(out, roll);
-  draw_notes(out, roll, timeline);
+  for (std::size_t row = 0; row < roll.rows().rows(); ++row) {
+    out += "<g class=\"row\" transform=\"translate(0," + trimmed_number(static_cast<double>(row) * roll.row_height()) +
+           ")\">\n";
+    draw_key_rows(out, roll);
+    draw_octave_lines(out, roll);
+    draw_time_axis(out, roll, row);
+    draw_notes(out, roll, timeline, row);
+    out += "</g>\n";
+  }
   out += "</svg>\n";
   return out;
 }

@@ -13,6 +13,7 @@ int nearest_midi_note(int pitch);
 
 // Time across in seconds, MIDI note up; one <rect> per note, rests left empty, the C of
 // each octave named at its line, and nothing else drawn as a <rect>.
+// Time wraps into rows of tvc::TimeRows for a melody longer than one row.
 // The title is shown as it stands where it is UTF-8, with U+FFFD for every byte that is
 // not part of a character, or is a control character, so that any file name gives a
 // well-formed picture.

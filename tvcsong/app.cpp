@@ -3,6 +3,7 @@
 #include "app.h"
 
 #include <memory>
+#include <sstream>
 
 #include "output_file.h"
 #include "read_file.h"
@@ -38,8 +39,10 @@ void write_outputs(const std::vector<Output>& outputs, const std::string& input)
 void convert(const Request& request, const std::string& input, std::ostream& out, std::ostream& err) {
   const Bytes bytes = tvc::read_file(input, tvcmelody::kMaxMidiFileBytes);
   Song song;
-  take_song(bytes, input, request, false, song, out, err);
+  std::ostringstream report;  // said once the outputs are complete
+  take_song(bytes, input, request, false, song, report, err);
   write_outputs(song.outputs, input);
+  out << report.str();
   for (const Output& o : song.outputs) out << "wrote " << o.name << "\n";
 }
 

@@ -1,4 +1,4 @@
-// tvcmelody, tvcplay and tvccas as a user runs them, one table for every platform: one
+// tvcmelody, tvcplay, tvccas and tvcsong as a user runs them, one table for every platform: one
 // input and the outputs beside it under their default names, as a drop onto the program
 // gives; names in Hungarian and Japanese; and on Windows a file dropped in Explorer (its
 // full path, a console of the program's own, another working directory), a run from a
@@ -69,7 +69,8 @@ std::string replaced(std::string text, const std::string& at) {
 }
 
 void make_inputs(const Row& r, const TempDir& dir) {
-  tvctest::write_file(dir.file(r.input), std::string(r.program) == "TVCMELODY" ? song() : listing());
+  const bool reads_songs = std::string(r.program) == "TVCMELODY" || std::string(r.program) == "TVCSONG";
+  tvctest::write_file(dir.file(r.input), reads_songs ? song() : listing());
   if (!r.read_only.empty()) tvctest::write_file(dir.file(r.read_only), "kept");
 }
 
@@ -208,6 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
             .made = {kJapanese + ".cas"}, .out_has = "Wrote {AT}" + kJapanese + ".cas: a BASIC program of "},
         Row{.name = "TvccasNetworkPath", .program = "TVCCAS", .input = "tvcsound.txt", .call = Call::Shared,
             .made = {"tvcsound.cas"}, .out_has = "Wrote {AT}tvcsound.cas: a BASIC program of ", .only_on = "win32"},
+        Row{.name = "TvcsongOneInput", .program = "TVCSONG", .input = "song.mid", .made = {"song.cas", "song.tape.wav"},
+            .out_has = "\nwrote song.cas\nwrote song.tape.wav\n"},
+        Row{.name = "TvcsongDropped", .program = "TVCSONG", .input = kHungarian + ".mid", .call = Call::Dropped,
+            .made = {kHungarian + ".cas", kHungarian + ".tape.wav"},
+            .out_has = "\nwrote {AT}" + kHungarian + ".cas\nwrote {AT}" + kHungarian + ".tape.wav\n"},
         // Windows' read-only attribute, which a root on Linux has no counterpart of.
         Row{.name = "TvcmelodyReadOnlyOutput", .program = "TVCMELODY", .input = "song.mid", .status = 1,
             .err = "tvcmelody: song.melody.mid: cannot write: Permission denied\n", .read_only = "song.melody.mid",

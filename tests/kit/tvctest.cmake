@@ -12,10 +12,10 @@ function(tvctest_environment tests)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-# The wine. registrations, given a cross build that holds the four .exe files and
+# The wine. registrations, given a cross build that holds the five .exe files and
 # tests/win32/caller.exe (scripts/test-windows.sh makes one and runs them). Wine maps
 # the Unicode names of Windows to UTF-8 names only in a UTF-8 locale.
-set(MIDI2TVC_WIN32_BUILD "" CACHE PATH "Cross build with the four .exe files and tests/win32/caller.exe, for the wine. tests")
+set(MIDI2TVC_WIN32_BUILD "" CACHE PATH "Cross build with the five .exe files and tests/win32/caller.exe, for the wine. tests")
 
 # The environment of a registration's tests against the .exe files under Wine: every
 # program named by NAME_PROGRAM, NAME_LAUNCHER and NAME_PLATFORM, the companions' console
@@ -24,7 +24,7 @@ set(MIDI2TVC_WIN32_BUILD "" CACHE PATH "Cross build with the four .exe files and
 function(tvctest_wine_environment tests)
   set(build ${MIDI2TVC_WIN32_BUILD})
   set(words WINEDEBUG=-all WINEPREFIX=${build}/wine LC_ALL=C.UTF-8 MIDI2TVC_CALLER=${build}/tests/win32/caller.exe)
-  foreach(program midi2tvc tvcmelody tvcplay tvccas)
+  foreach(program midi2tvc tvcmelody tvcplay tvccas tvcsong)
     string(TOUPPER ${program} name)
     list(APPEND words ${name}_PROGRAM=${build}/${program}.exe ${name}_LAUNCHER=wine ${name}_PLATFORM=win32
          ${name}_NOBODY_ENVIRONMENT=WINEPREFIX=${build}/wine-nobody)
