@@ -13,7 +13,8 @@ endif()
 set(TVC_WEB_PAGE ${PROJECT_BINARY_DIR}/web-page/tvcsong.html)
 set(tvc_web_launchers)
 if(CMAKE_CXX_COMPILER_LAUNCHER)
-  list(APPEND tvc_web_launchers -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER})
+  list(APPEND tvc_web_launchers -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+                                -DCMAKE_C_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 # Only the page; under make, with the jobs of this build.
 if(CMAKE_GENERATOR MATCHES "Make")

@@ -3,12 +3,8 @@
 // this script in the same worker.
 "use strict";
 
-const moduleReady = new Promise((resolve, reject) => {
-  // Started once this script and the loader after it have run.
-  setTimeout(() => {
-    createTvcsong().then(resolve, reject);
-  });
-});
+// Started once this script and the loader after it have run.
+let moduleReady = new Promise((resolve) => setTimeout(resolve)).then(() => createTvcsong());
 
 moduleReady.then(
   () => postMessage({ type: "ready" }),
@@ -41,7 +37,16 @@ onmessage = async (event) => {
   const module = await moduleReady;
   postMessage({ type: "started", id: event.data.id });
   const started = performance.now();
-  const result = convert(module, event.data);
+  let result;
+  try {
+    result = convert(module, event.data);
+  } catch (error) {
+    // The module stopped (out of memory, most likely) and cannot go on: a fresh one takes
+    // the next song.
+    result = { status: 1, messages: `tvcsong: ${error.message || error}\n`, catalogue: "", chosen: null,
+               changes: [], outputs: [], rowSeconds: 30 };
+    moduleReady = createTvcsong();
+  }
   result.id = event.data.id;
   result.milliseconds = performance.now() - started;
   postMessage({ type: "result", result }, result.outputs.map((output) => output.bytes));
