@@ -6,8 +6,9 @@
 //   node page_test.mjs --page tvcsong.html --tvcsong PROGRAM --tvcmelody PROGRAM
 //        --python /usr/bin/python3 --midi-tool midi_tool.py --abc2midi abc2midi [--browser chromium|firefox]
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync } from "node:fs";
 import { tmpdir } from "node:os";
+import { createServer } from "node:http";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { parseArgs } from "node:util";
@@ -300,6 +301,25 @@ for (const c of cases) {
 
 check(requests.every((url) => url.startsWith("file:") || url.startsWith("blob:") || url.startsWith("data:")),
       "nothing is fetched from the network");
+
+// The same page from a web server: the worker starts there as well, and the downloads are
+// the same.
+{
+  const server = createServer((request, response) => {
+    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+    response.end(readFileSync(args.page));
+  });
+  await new Promise((done) => server.listen(0, "127.0.0.1", done));
+  await page.goto(`http://127.0.0.1:${server.address().port}/tvcsong.html`);
+  await page.waitForFunction(() => document.body.dataset.ready === "true", { timeout: 30000 });
+  const file = song("pop", 7, "served.mid");
+  await give(file);
+  const reference = native(file, optionsOf({}));
+  const got = await downloads();
+  check(Object.keys(reference.files).every((role) => Buffer.from(got[role].base64, "base64").equals(reference.files[role])),
+        "from a web server: every download equals tvcsong's");
+  server.close();
+}
 
 await browser.close();
 rmSync(work, { recursive: true, force: true });
