@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "section.h"
@@ -66,6 +67,42 @@ std::vector<Played> played_notes(const MadeMelody& m, double speed_factor) {
   return out;
 }
 
+// A mark below the TVC's notes: a change of the log, or a rest the timing left out.
+struct Mark {
+  std::uint64_t tick;
+  std::string kind;
+  std::string text;
+};
+
+// The rests the timing left out, which the fit counts without a line in the log: a gap
+// between two tones that no rest of the TVC's plays, neither the gap after the first
+// tone's last group nor a rest group before the next tone.
+std::vector<Mark> rests_left_out(const MadeMelody& m) {
+  const Fit& fit = m.outcome.fit;
+  const std::vector<Tone>& tones = m.outcome.voice.tones;
+  std::set<std::uint64_t> rest_after, rest_before;  // by the tone's start, by the next tone's
+  for (std::size_t j = 0; j < fit.groups.size(); ++j) {
+    if (fit.groups[j].note == kRestNote) rest_before.insert(fit.group_ticks[j]);
+    else if (fit.groups[j].gap != 0) rest_after.insert(fit.group_ticks[j]);
+  }
+  std::vector<Mark> out;
+  for (std::size_t k = 0; k + 1 < tones.size(); ++k) {
+    const Tone& t = tones[k];
+    const std::uint64_t next = tones[k + 1].start;
+    if (t.end >= next || rest_after.contains(t.start) || rest_before.contains(next)) continue;
+    const double ms = (m.tempo->seconds(next) - m.tempo->seconds(t.end)) * 100 / m.speed * 1000;
+    out.push_back({t.end, "rest", "a rest of " + trimmed_number(ms) + " ms left out: shorter than a TVC unit"});
+  }
+  return out;
+}
+
+std::vector<Mark> marks_of(const MadeMelody& m) {
+  std::vector<Mark> marks = rests_left_out(m);
+  for (const Change& c : m.changes) marks.push_back({c.tick, change_kind(c), c.text});
+  std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.tick < b.tick; });
+  return marks;
+}
+
 struct Lane {
   const Part* part;
   std::string label;
@@ -103,7 +140,7 @@ std::vector<Lane> lanes_of(const MadeMelody& m) {
 class Picture {
  public:
   Picture(const MadeMelody& m, const std::string& title)
-      : m_(m), title_(title), lanes_(lanes_of(m)), played_(played_notes(m, m.speed / 100)), rows_(song_seconds()) {
+      : m_(m), title_(title), lanes_(lanes_of(m)), marks_(marks_of(m)), played_(played_notes(m, m.speed / 100)), rows_(song_seconds()) {
     last_bar_ = song_bars(m.smf, *m.metre);
     tvc_low_ = 127;
     tvc_high_ = 0;
@@ -129,6 +166,7 @@ class Picture {
     out += "<text class=\"heading\" x=\"8\" y=\"16\" font-size=\"13\" font-weight=\"bold\">" + xml_escaped(title_) +
            "</text>\n";
     out += "<text class=\"choice\" x=\"8\" y=\"34\">" + xml_escaped(choice_text()) + "</text>\n";
+    draw_legend(out, width);
     for (std::size_t r = 0; r < rows; ++r) draw_row(out, r);
     out += "</svg>\n";
     return out;
@@ -151,6 +189,20 @@ class Picture {
     const std::string name = track_name(m_.smf.tracks[p.track]);
     return "taken: track " + std::to_string(p.track + 1) + (name.empty() ? "" : " \"" + name + "\"") +
            ", channel " + std::to_string(p.channel + 1) + " (" + m_.reason + ")";
+  }
+
+  // What the marks' colours stand for, at the top right.
+  static void draw_legend(std::string& out, double width) {
+    static const std::pair<const char*, const char*> kKinds[] = {
+        {"chord", "chord note dropped"}, {"under", "note under a held one left out"}, {"cut", "cut"},
+        {"fold", "folded into range"},   {"split", "split"},                           {"rest", "rest left out"},
+        {"zero", "DURATION 0"}};
+    double x = width - kRightMargin - 640;
+    for (const auto& [kind, text] : kKinds) {
+      out += "<circle cx=\"" + num(x) + "\" cy=\"13\" r=\"3\" fill=\"" + colour_of(kind) + "\"/>";
+      out += "<text class=\"legend\" x=\"" + num(x + 6) + "\" y=\"16\">" + text + "</text>\n";
+      x += 12 + 5.2 * static_cast<double>(std::string_view(text).size());
+    }
   }
 
   void draw_row(std::string& out, std::size_t row) const {
@@ -251,11 +303,11 @@ class Picture {
                "\" fill=\"#c0392b\"><title>" + tvc::note_name(p.key) + "</title></rect>\n";
       }
     }
-    for (const Change& c : m_.changes) {
+    for (const Mark& c : marks_) {
       const double at = m_.tempo->seconds(c.tick);
       if (rows_.row_of(at) != row) continue;
       const double cx = x(rows_.x_in_row(at));
-      const std::string kind = change_kind(c);
+      const std::string& kind = c.kind;
       out += "<g class=\"change\" data-kind=\"" + kind + "\"><title>" + xml_escaped(m_.metre->at(c.tick) + ": " + c.text) +
              "</title><line x1=\"" + num(cx) + "\" y1=\"" + num(top - 3) + "\" x2=\"" + num(cx) + "\" y2=\"" +
              num(top + tvc_height_) + "\" stroke=\"" + colour_of(kind) + "\" stroke-width=\"1\"/>" +
@@ -270,12 +322,14 @@ class Picture {
     if (kind == "cut") return "#8e44ad";
     if (kind == "fold") return "#16a085";
     if (kind == "split") return "#2980b9";
+    if (kind == "rest") return "#27ae60";
     return "#7f8c8d";
   }
 
   const MadeMelody& m_;
   std::string title_;
   std::vector<Lane> lanes_;
+  std::vector<Mark> marks_;
   std::vector<Played> played_;
   tvc::TimeRows rows_;
   std::uint64_t last_bar_;

@@ -9,7 +9,8 @@
 // "runner-up" or "drums") with data-track and data-channel counted from 1, a note of the
 // song a <rect class="part-note">, a note the TVC plays a <rect class="tvc-note"> with
 // data-key, and a change a <g class="change"> with data-kind (chord, under, cut, fold,
-// split, zero) holding a <line> where it happens and a <title> with its log line.
+// split, zero, and rest for a rest the timing left out, which the log only counts)
+// holding a <line> where it happens and a <title> with its log line.
 #pragma once
 
 #include <string>

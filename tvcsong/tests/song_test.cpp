@@ -227,7 +227,8 @@ TEST(Picture, ShowsThePartsTheChoiceTheChangesAndTheBars) {
   }
   EXPECT_EQ(bars, want_bars);
 
-  // The changes, each at its note: the chord's G3, the cut, the long note split, the fold.
+  // The changes, each at its note: the chord's G3, the cut, the long note split, the fold,
+  // and the rest too short for the TVC after bar 17's first note (475 ticks of 960 a second).
   std::vector<std::string> changes;
   for (const std::string& l : lines)
     if (l.find(" change ") != std::string::npos) changes.push_back(l);
@@ -236,7 +237,8 @@ TEST(Picture, ShowsThePartsTheChoiceTheChangesAndTheBars) {
     return place.substr(0, place.find(" x")) + " change " + kind + place.substr(place.find(" x") + 2);
   };
   EXPECT_EQ(changes, (std::vector<std::string>{change("chord", bar_seconds(3)), change("cut", bar_seconds(5, 2)),
-                                               change("split", bar_seconds(8)), change("fold", bar_seconds(12))}));
+                                               change("split", bar_seconds(8)), change("fold", bar_seconds(12)),
+                                               change("rest", bar_seconds(17) + 475.0 / 960)}));
 
   // The notes the TVC plays: one for each of the tune's, the long one in three pieces,
   // the chord's top note, 110 folded to 98; each where the song has it, within a unit.

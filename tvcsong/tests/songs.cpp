@@ -108,7 +108,10 @@ std::string picture_song() {
       int key = scale[beat];
       if (bar == 12 && beat == 0) key = 110;  // folded into the TVC's range
       if (bar == 14 && beat == 0) key = 33;   // so that no octave shift does better
-      lead.add(0, key, start, bar == 5 && beat == 0 ? kQuarter * 3 / 2 : kQuarter);
+      int length = kQuarter;
+      if (bar == 5 && beat == 0) length = kQuarter * 3 / 2;  // overlaps the next by 0.25 s
+      if (bar == 17 && beat == 0) length = kQuarter - 5;      // a rest of 5 ms after it
+      lead.add(0, key, start, length);
       if (bar == 3 && beat == 0) lead.add(0, 55, start, kQuarter);  // a chord
     }
     for (int key : {48, 52, 55}) chords.add(1, key, at, 4 * kQuarter);

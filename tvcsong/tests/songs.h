@@ -18,8 +18,8 @@ extern const char* const kFolkTune;
 
 // The picture's song: 120 quarter notes a minute in 4/4, so that a bar is 2 s and a row
 // of 30 s holds 15 bars. Track 1 "Lead" plays a quarter note a beat through 20 bars, with
-// a chord at bar 3, a note overlapping the next at bar 5, a note of 3 s at bar 8 and one
-// above the TVC's range at bar 12; track 2 "Chords" holds whole-bar chords, channel 10
+// a chord at bar 3, a note overlapping the next at bar 5, a note of 3 s at bar 8, one
+// above the TVC's range at bar 12 and a rest of 5 ms after bar 17's first; track 2 "Chords" holds whole-bar chords, channel 10
 // the drums.
 std::string picture_song();
 
