@@ -82,7 +82,8 @@ function options() {
   const transpose = $("transpose").value.trim();
   if (transpose !== "") args.push("--transpose", transpose);
   const from = $("bars-from").value.trim(), to = $("bars-to").value.trim();
-  if (from !== "" || to !== "") args.push("--bars", `${from || 1}-${to || from || 1}`);
+  // Half a section is passed as it stands: tvcsong says what --bars takes.
+  if (from !== "" || to !== "") args.push("--bars", `${from}-${to}`);
   if (state.part) {
     args.push("--track", String(state.part.track));
     if (state.part.channel !== null) args.push("--channel", String(state.part.channel));
@@ -122,19 +123,14 @@ async function takeFile(file) {
 function parseList(list) {
   const lines = list.split("\n");
   const head = lines.findIndex((line) => /^\s*track\s+channel\b/.test(line));
-  if (head < 0) return { before: list, head: "", rows: [], after: "" };
+  if (head < 0) return { head: "", rows: [], after: "" };
   let end = head + 1;
   while (end < lines.length && lines[end].trim() !== "") end++;
   const rows = lines.slice(head + 1, end).map((line) => {
     const [track, channel] = line.trim().split(/\s+/);
     return { line, track: Number(track), channel: channel === "-" ? null : Number(channel) };
   });
-  return {
-    before: lines.slice(0, head).join("\n"),
-    head: lines[head],
-    rows,
-    after: lines.slice(end).join("\n"),
-  };
+  return { head: lines[head], rows, after: lines.slice(end).join("\n") };
 }
 
 // taken: the part tvcsong took ({ track, channel }), or null.
@@ -143,6 +139,7 @@ function showParts(list, taken) {
   $("parts-head").textContent = table.head;
   $("parts-rest").textContent = table.after.trim();
   const box = $("parts");
+  const hadFocus = box.contains(document.activeElement);
   box.replaceChildren();
   for (const row of table.rows) {
     const button = document.createElement("button");
@@ -165,6 +162,9 @@ function showParts(list, taken) {
     box.append(button);
   }
   $("parts-box").hidden = table.rows.length === 0;
+  // The keyboard stays where it was: on the part now taken.
+  const focus = hadFocus && (box.querySelector(".taken") || box.querySelector("button:not(:disabled)"));
+  if (focus) focus.focus();
 }
 
 function releaseUrls() {

@@ -242,6 +242,13 @@ for (const c of cases) {
     check(reference.status !== 0 && error === reference.stderr.trim(), `${c.label}: the page shows tvcsong's words: ${error.split("\n")[0]}`);
     check(await page.$eval("#result", (result) => result.hidden), `${c.label}: no download is offered`);
     if (!c.section) continue;
+    // Half a section first: the words of tvcsong's usage error, and the page goes on.
+    const half = { bars: [c.section[0], ""] };
+    await setControls(half);
+    await convert();
+    const usage = native(c.file, optionsOf(half));
+    check(usage.status === 2 && await page.$eval("#error", (e) => e.textContent) === usage.stderr.trim(),
+          `${c.label}, bars ${c.section[0]}-: the page shows tvcsong's usage error`);
     const controls = { bars: c.section };
     await setControls(controls);
     await convert();
@@ -265,6 +272,8 @@ for (const c of cases) {
     const part = { track: other.track, channel: Number(other.channel) };
     const taken = native(c.file, optionsOf(c.controls, part));
     await checkParts(`${c.label}, another part`, taken, part);
+    check(await page.evaluate(() => document.activeElement.classList.contains("taken")),
+          `${c.label}, another part: the keyboard stays on the part taken`);
     await compareDownloads(`${c.label}, another part`, c.file, optionsOf(c.controls, part), taken);
   }
 }
