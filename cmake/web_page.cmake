@@ -54,7 +54,7 @@ if(BUILD_TESTING)
     message(FATAL_ERROR "The page's tests need what is missing here:${tvc_missing}")
   endif()
   set(tvc_page_test ${TVC_NODE} ${PROJECT_SOURCE_DIR}/web/tests/page_test.mjs --page ${TVC_WEB_PAGE}
-      --tvcsong $<TARGET_FILE:tvcsong> --tvcmelody $<TARGET_FILE:tvcmelody> --python ${TVC_SYSTEM_PYTHON}
+      --tvcsong $<TARGET_FILE:tvcsong> --python ${TVC_SYSTEM_PYTHON}
       --midi-tool ${PROJECT_SOURCE_DIR}/tvcmelody/tests/midi_tool.py --abc2midi ${TVC_ABC2MIDI})
   add_test(NAME browser.tvcsong.chromium COMMAND ${tvc_page_test} --browser chromium)
   set_tests_properties(browser.tvcsong.chromium PROPERTIES TIMEOUT 600)

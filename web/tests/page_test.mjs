@@ -3,7 +3,7 @@
 // the same song and options, the parts and the part taken against tvcsong --list, the
 // errors against tvcsong's own words, and the page answering while a long song converts.
 //
-//   node page_test.mjs --page tvcsong.html --tvcsong PROGRAM --tvcmelody PROGRAM
+//   node page_test.mjs --page tvcsong.html --tvcsong PROGRAM
 //        --python /usr/bin/python3 --midi-tool midi_tool.py --abc2midi abc2midi [--browser chromium|firefox]
 import { execFileSync, spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, copyFileSync } from "node:fs";
@@ -18,7 +18,6 @@ const { values: args } = parseArgs({
   options: {
     page: { type: "string" },
     tvcsong: { type: "string" },
-    tvcmelody: { type: "string" },
     python: { type: "string" },
     "midi-tool": { type: "string" },
     abc2midi: { type: "string" },
@@ -26,7 +25,7 @@ const { values: args } = parseArgs({
   },
 });
 
-for (const key of ["page", "tvcsong", "tvcmelody", "midi-tool"]) args[key] = resolve(args[key]);
+for (const key of ["page", "tvcsong", "midi-tool"]) args[key] = resolve(args[key]);
 const work = mkdtempSync(join(tmpdir(), "tvcsong-page-"));
 const failures = [];
 function check(ok, what) {
@@ -75,10 +74,10 @@ const kOutputs = [
   ["listing", "--listing", ".txt"],
   ["preview", "--preview", ".preview.wav"],
   ["picture", "--picture", ".svg"],
+  ["melody", "--melody", ".melody.mid"],
 ];
 
-// tvcsong run on a copy of the song with every output named, and tvcmelody for the
-// melody file, each in a folder of its own.
+// tvcsong run on a copy of the song with every output named, in a folder of its own.
 function native(songPath, options) {
   const folder = mkdtempSync(join(work, "native-"));
   const name = songPath.split("/").pop(), stem = name.replace(/\.[^.]*$/, "");
@@ -88,8 +87,6 @@ function native(songPath, options) {
   const files = {};
   if (run.status === 0) {
     for (const [role, , extension] of kOutputs) files[role] = readFileSync(join(folder, stem + extension));
-    execFileSync(args.tvcmelody, [...options, "--", name, stem + ".melody.mid"], { cwd: folder, stdio: "ignore" });
-    files.melody = readFileSync(join(folder, stem + ".melody.mid"));
   }
   const list = spawnSync(args.tvcsong, ["--list", "--", name], { cwd: folder, encoding: "utf8" });
   const verbose = spawnSync(args.tvcsong, ["--verbose", ...options, "--listing", "verbose.txt", "--", name],
