@@ -24,13 +24,18 @@ std::string bound_text(Number v) {
   }
 }
 
-// Whether the whole of text is a number, as from_chars reads one. The WebAssembly build's
-// standard library has no from_chars for floating point: strtod reads it there, kept from
-// the leading blanks, plus signs and hexadecimal form that from_chars refuses.
+// Whether the whole of text is a number, as from_chars reads one. A standard library
+// without from_chars for floating point (the WebAssembly build's) reads it with strtod,
+// kept from the leading blanks, plus signs and hexadecimal form that from_chars refuses.
 template <typename Number>
 bool whole_number(const std::string& text, Number& v) {
   const char* end = text.data() + text.size();
-  if constexpr (std::is_integral_v<Number>) {
+#if defined(__cpp_lib_to_chars)
+  constexpr bool from_chars_reads_it = true;
+#else
+  constexpr bool from_chars_reads_it = std::is_integral_v<Number>;
+#endif
+  if constexpr (from_chars_reads_it) {
     const auto [stop, problem] = std::from_chars(text.data(), end, v);
     return problem == std::errc() && stop == end;
   } else {
