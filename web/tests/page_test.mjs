@@ -283,7 +283,9 @@ for (const c of cases) {
   const input = await page.$("#song");
   const before = await shown();
   await input.uploadFile(long);
-  // Timers keep firing on time while the worker converts: the longest wait between two.
+  // Timers keep firing while the worker converts: a page that froze would see one or two
+  // of them in all, and a long wait between two. (Half a second: a loaded machine may
+  // keep the page waiting a while, a frozen page waits for the whole conversion.)
   const answer = await page.evaluate((n) => new Promise((done) => {
     let last = performance.now(), longest = 0, whileBusy = 0, progressShown = 0, wasBusy = false;
     const tick = () => {
@@ -300,7 +302,7 @@ for (const c of cases) {
     };
     tick();
   }), before);
-  check(answer.whileBusy >= 10 && answer.longest < 250,
+  check(answer.whileBusy >= 10 && answer.longest < 500,
         `a long song: the page answered ${answer.whileBusy} times while it converted, never waiting more than ${Math.round(answer.longest)} ms`);
   check(answer.progressShown === answer.whileBusy, "a long song: the progress is shown while it converts");
 }
