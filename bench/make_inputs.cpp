@@ -5,6 +5,12 @@
 //   bench_inputs melody FILE GROUPS  a melody of GROUPS note groups, most with a rest
 //   bench_inputs song FILE BYTES     a song of about BYTES bytes for tvcmelody: a tune,
 //                                    block chords, a bass line and drums, each a track
+// and the damaged and hostile songs of tvcmelody's scaling figures, N a size:
+//   bench_inputs no-offs FILE N      N notes whose note-offs are lost
+//   bench_inputs overlapping FILE N  N notes that all sound together to the song's end
+//   bench_inputs parts FILE N        N parts of one note each (16 channels a track)
+//   bench_inputs channels FILE N     1,000 tracks of 16 channels, N notes in all
+//   bench_inputs tracks FILE N       N tracks of one note each
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -95,8 +101,49 @@ Bytes song(std::size_t bytes) {
   return tvc::midi::smf(1, kDivision, {tempo, tune, chords, bass, drums});
 }
 
+// Keys that wander over four octaves, one after another.
+int key_at(std::size_t k) { return 40 + static_cast<int>((k * 7) % 48); }
+
+Bytes no_note_offs(std::size_t notes) {
+  tvc::midi::TrackWriter track;
+  track.tempo(0, kTempo);
+  for (std::size_t k = 0; k < notes; ++k) track.note_on(k == 0 ? 0 : kDivision / 2, 0, key_at(k), 90);
+  return tvc::midi::smf(0, kDivision, {track.end_of_track()});
+}
+
+// Each note begins a sixteenth after the one before and ends at the song's end.
+Bytes overlapping(std::size_t notes) {
+  tvc::midi::TrackWriter track;
+  track.tempo(0, kTempo);
+  for (std::size_t k = 0; k < notes; ++k) track.note_on(k == 0 ? 0 : kDivision / 4, 0, key_at(k), 90);
+  for (std::size_t k = 0; k < notes; ++k) track.note_off(k == 0 ? kDivision : 0, 0, key_at(k));
+  return tvc::midi::smf(0, kDivision, {track.end_of_track()});
+}
+
+// `notes` notes spread over the 16 channels of `tracks` tracks, in turn, each a quarter.
+Bytes spread(std::size_t tracks, std::size_t notes) {
+  std::vector<tvc::midi::TrackWriter> all(tracks);
+  all[0].tempo(0, kTempo);
+  for (std::size_t k = 0; k < notes; ++k) {
+    tvc::midi::TrackWriter& t = all[(k / 16) % tracks];
+    const int channel = static_cast<int>(k % 16);
+    t.note_on(0, channel, key_at(k), 90).note_off(kDivision, channel, key_at(k));
+  }
+  for (auto& t : all) t.end_of_track();
+  return tvc::midi::smf(1, kDivision, all);
+}
+
+// As many tracks as the header can count at most, one note each on channel 1.
+Bytes one_note_tracks(std::size_t tracks) {
+  std::vector<tvc::midi::TrackWriter> all(tracks);
+  all[0].tempo(0, kTempo);
+  for (std::size_t k = 0; k < tracks; ++k) all[k].note_on(0, 0, key_at(k), 90).note_off(kDivision, 0, key_at(k)).end_of_track();
+  return tvc::midi::smf(1, kDivision, all);
+}
+
 int usage() {
-  std::cerr << "usage: bench_inputs search FILE BYTES | melody FILE GROUPS | song FILE BYTES\n";
+  std::cerr << "usage: bench_inputs search FILE BYTES | melody FILE GROUPS | song FILE BYTES |\n"
+               "       bench_inputs no-offs|overlapping|parts|channels|tracks FILE N\n";
   return 2;
 }
 
@@ -110,6 +157,11 @@ int main(int argc, char** argv) {
   if (kind == "search") bytes = search_file(count);
   else if (kind == "melody") bytes = melody(count);
   else if (kind == "song") bytes = song(count);
+  else if (kind == "no-offs") bytes = no_note_offs(count);
+  else if (kind == "overlapping") bytes = overlapping(count);
+  else if (kind == "parts") bytes = spread((count + 15) / 16, count);
+  else if (kind == "channels") bytes = spread(1000, count);
+  else if (kind == "tracks" && count <= 65535) bytes = one_note_tracks(count);
   else return usage();
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -5,13 +5,18 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <sstream>
 
 #include "os.h"
+#include "output_file.h"
 #include "utf8_path.h"
 
 namespace tvc::cli {
 
 namespace {
+
+// Failures that convert_each has reported already: the run ends with kExitFailed alone.
+struct Reported {};
 
 // --help or --version, met while the program reads its options: run_program answers it
 // whatever the rest of the command line holds.
@@ -25,12 +30,22 @@ void report(const Program& program, std::ostream& err, std::string_view message)
   err << program.name << ": " << message << "\n";
 }
 
+// What a failure says, the program's name first.
+void report_failure(const Program& program, std::ostream& err, const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)  // what() would say only "std::bad_alloc"
+    report(program, err, "not enough memory to finish");
+  else
+    report(program, err, e.what());
+}
+
 int outcome(const Program& program, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             const std::function<void(Arguments&)>& body) {
   try {
     Arguments arguments(args);
     body(arguments);
     return kExitDone;
+  } catch (const Reported&) {
+    return kExitFailed;
   } catch (const Answer& answer) {
     if (answer.version)
       out << program.name << " " << TVC_VERSION << "\n";
@@ -41,13 +56,36 @@ int outcome(const Program& program, const std::vector<std::string>& args, std::o
     report(program, err, e.what());
     err << "\n" << program.usage;
     return kExitUsage;
-  } catch (const std::bad_alloc&) {  // what() would say only "std::bad_alloc"
-    report(program, err, "not enough memory to finish");
-    return kExitFailed;
   } catch (const std::exception& e) {
-    report(program, err, e.what());
+    report_failure(program, err, e);
     return kExitFailed;
   }
+}
+
+// Whether the file is of one of the kinds.
+bool is_of(FileKind kind, const std::vector<FileKind>& kinds) {
+  for (FileKind k : kinds)
+    if (k == kind) return true;
+  return false;
+}
+
+// One input's conversion with its report held: written whole (what there is of it when
+// the conversion fails) where the report goes.
+bool convert_one(const Program& program, const std::string& input, const std::optional<std::string>& output,
+                 const std::string& heading, std::ostream& out, std::ostream& err, const Convert& convert) {
+  std::ostringstream held;
+  held << heading;
+  try {
+    convert(input, output, held);
+  } catch (const UsageError&) {
+    throw;
+  } catch (const std::exception& e) {
+    (standard_output_taken() ? err : out) << held.str() << std::flush;
+    report_failure(program, err, e);
+    return false;
+  }
+  (standard_output_taken() ? err : out) << held.str() << std::flush;  // each input's report as it is done
+  return true;
 }
 
 // Stands between a stream and its own buffer while the program runs: passes every write
@@ -129,9 +167,11 @@ bool Arguments::next() {
 std::string Arguments::value(std::string_view what) {
   if (has_inline_value_) {
     has_inline_value_ = false;
+    if (inline_value_.empty()) throw UsageError(current_ + " needs " + std::string(what) + ", not an empty one");
     return inline_value_;
   }
   if (next_ == args_.size()) throw UsageError(current_ + " needs " + std::string(what));
+  if (args_[next_].empty()) throw UsageError(current_ + " needs " + std::string(what) + ", not an empty one");
   return args_[next_++];
 }
 
@@ -149,6 +189,45 @@ int run_program(const Program& program, const std::vector<std::string>& args, st
   if (failure.empty()) return status;
   report(program, err, "standard output: cannot write: " + failure);
   return kExitFailed;
+}
+
+Files sort_files(const std::vector<std::string>& paths, const std::vector<FileKind>& reads,
+                 const std::vector<FileKind>& writes) {
+  Files files;
+  // An output that is the input by another name is no second input: it is refused as such.
+  const auto names_an_earlier = [&] {
+    for (std::size_t k = 0; k + 1 < paths.size(); ++k)
+      if (same_file(paths[k], paths.back())) return true;
+    return false;
+  };
+  if (paths.size() >= 2 && is_of(kind_of_file(paths.back()), reads) && !names_an_earlier()) {
+    files.several = true;
+    for (const std::string& path : paths) (is_of(kind_of_file(path), writes) ? files.skipped : files.inputs).push_back(path);
+    return files;
+  }
+  if (paths.size() > 2) throw UsageError("too many arguments: " + paths[2]);
+  if (!paths.empty()) files.inputs.push_back(paths[0]);
+  if (paths.size() == 2) files.output = paths[1];
+  return files;
+}
+
+void convert_each(const Program& program, const Files& files, std::ostream& out, std::ostream& err,
+                  const Convert& convert) {
+  if (!files.several) {
+    if (!convert_one(program, files.inputs.at(0), files.output, "", out, err, convert)) throw Reported{};
+    return;
+  }
+  bool all_done = true;
+  std::string parting;
+  for (const std::string& input : files.inputs) {
+    all_done = convert_one(program, input, std::nullopt, parting + input + ":\n", out, err, convert) && all_done;
+    parting = "\n";
+  }
+  if (!files.skipped.empty()) out << parting;
+  for (const std::string& skipped : files.skipped)
+    out << skipped << ": left as it is: it is " << kind_text(kind_of_file(skipped)) << ", which " << program.name
+        << " writes\n";
+  if (!all_done) throw Reported{};
 }
 
 std::string beside(const std::string& input, std::string_view extension) {

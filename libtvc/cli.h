@@ -4,11 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "file_kind.h"
 
 namespace tvc::cli {
 
@@ -66,6 +69,38 @@ class Arguments {
 // written is kExitFailed, with a message on err.
 int run_program(const Program& program, const std::vector<std::string>& args, std::ostream& out,
                 std::ostream& err, const std::function<void(Arguments&)>& body);
+
+// The files a converting program's command line names: one input, with the output named
+// for it or else its outputs beside it; or several inputs, each with its outputs beside it.
+struct Files {
+  std::vector<std::string> inputs;
+  std::optional<std::string> output;  // named after the one input
+  std::vector<std::string> skipped;   // among several, files of a kind the program writes
+  bool several = false;
+};
+
+// Sorts the file arguments (one at least). The last of two or more is taken as the output
+// only when it is not an existing file of a kind the program `reads` (and not the first
+// by another name); when it is, every argument is
+// an input (a drop of several files onto the program, `tvcmelody *.mid`), and those of a
+// kind the program `writes` are left as they are. More than two arguments otherwise are
+// a UsageError. An input of no kind the program reads fails when it is converted, with
+// the reason its reader gives.
+Files sort_files(const std::vector<std::string>& paths, const std::vector<FileKind>& reads,
+                 const std::vector<FileKind>& writes);
+
+// One input converted: its report goes to `report`. `output` is the one the command line
+// named, if any.
+using Convert =
+    std::function<void(const std::string& input, const std::optional<std::string>& output, std::ostream& report)>;
+
+// Converts each input in turn. Each report is held until the input's outputs are complete
+// and then written to out, or to err when an output is the run's standard output. Several
+// inputs' reports begin with a line naming the input and are parted by a blank line; the
+// failure of one is reported as run_program reports it, the next is converted all the
+// same, and the run then ends with kExitFailed.
+void convert_each(const Program& program, const Files& files, std::ostream& out, std::ostream& err,
+                  const Convert& convert);
 
 // The name of an output beside the input: input's directory and name, extension
 // (".cas", ".melody.mid") in place of the input's own. Names are UTF-8.

@@ -166,6 +166,17 @@ void read_data_line(std::string_view line, LineCursor& cursor, PairReader& reade
   }
 }
 
+// An editor's other encodings, named as such: their bytes would first fail as a bare CR
+// or an unprintable byte, which says nothing of the cause.
+void check_encoding(std::string_view bytes) {
+  const auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+  const bool utf16 = starts("\xFF\xFE") || starts("\xFE\xFF") ||
+                     (bytes.size() >= 2 && (bytes[0] == '\0') != (bytes[1] == '\0'));
+  if (utf16) throw ListingError(1, "the listing is saved as UTF-16 text: TVC BASIC reads plain ASCII, save it as that");
+  if (starts("\xEF\xBB\xBF"))
+    throw ListingError(1, "the listing is saved as UTF-8 with a byte-order mark: save it as plain ASCII, without one");
+}
+
 }  // namespace
 
 ListingError::ListingError(int file_line, const std::string& message)
@@ -173,6 +184,7 @@ ListingError::ListingError(int file_line, const std::string& message)
 
 Listing parse_listing(std::string_view bytes) {
   Listing listing;
+  check_encoding(bytes);
   LineCursor cursor(bytes);
   read_player_lines(cursor, listing);
   PairReader reader(listing.pairs);

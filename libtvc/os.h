@@ -61,16 +61,29 @@ int copy_rights(const std::string& like, File file);
 int rename_over(const std::string& from, const std::string& to);
 // Makes the directory's entries (a rename into it) last; "" is the working directory.
 int sync_directory(const std::string& directory);
+// ENAMETOOLONG when a file name (one name, no directory) is longer than the system takes.
+int check_name_length(const std::string& name);
+// The name as the system compares names: absolute, its directory's links resolved, and
+// on Windows in upper case without trailing dots and blanks. Equal for two names of one
+// file, whether it exists or not (links in the last name aside).
+std::string comparable_name(const std::string& path);
+// Whether a name leads to the file, pipe or device that is the run's standard output.
+bool is_standard_output(const std::string& path);
 // Removes a file; safe to call from a signal handler.
 int remove(const char* path);
 // Makes an interrupt (SIGINT, SIGTERM, SIGHUP, SIGPIPE; Ctrl+C or the console closing on
 // Windows) call `cleanup` before the run ends as the interrupt ends it. Only the first call
 // counts; `cleanup` must be safe to call from a signal handler.
 void on_interrupt(void (*cleanup)());
+// Between hold_interrupts and release_interrupts an interrupt waits, and comes when the
+// last hold is released. The holds nest.
+void hold_interrupts();
+void release_interrupts();
 
 // Arguments and console
 
-// Once, first: a console shows what the program prints as UTF-8.
+// Once, first: a console shows what the program prints as UTF-8, and a write to a closed
+// pipe fails as other writes fail (the run does not end by SIGPIPE).
 void start_console();
 // Last: the console is left as start_console found it.
 void end_console();

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "os.h"
@@ -218,6 +219,24 @@ int sync_directory(const std::string& directory) {
   return error;
 }
 
+int check_name_length(const std::string& name) { return name.size() > NAME_MAX ? ENAMETOOLONG : 0; }
+
+std::string comparable_name(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  const fs::path whole = fs::absolute(fs::path(path), ignored).lexically_normal();
+  char real[PATH_MAX];
+  const fs::path directory = whole.parent_path();
+  if (::realpath(directory.c_str(), real) == nullptr) return whole.string();
+  return (fs::path(real) / whole.filename()).string();
+}
+
+bool is_standard_output(const std::string& path) {
+  struct stat out, named;
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &named) == 0 && out.st_dev == named.st_dev &&
+         out.st_ino == named.st_ino;
+}
+
 int remove(const char* path) { return ::unlink(path) == 0 ? 0 : errno_or_eio(); }
 
 void on_interrupt(void (*cleanup)()) {
@@ -235,9 +254,30 @@ void on_interrupt(void (*cleanup)()) {
   }
 }
 
+namespace {
+
+int g_holds = 0;
+sigset_t g_mask_before_hold;
+
+}  // namespace
+
+void hold_interrupts() {
+  if (g_holds++ > 0) return;
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, s);
+  ::sigprocmask(SIG_BLOCK, &held, &g_mask_before_hold);
+}
+
+void release_interrupts() {
+  if (--g_holds == 0) ::sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
+}
+
 // Arguments and console
 
-void start_console() {}  // terminals take UTF-8 as the program writes it
+// Terminals take UTF-8 as the program writes it. A report piped into `head` must not end
+// the run by SIGPIPE: its write fails, and the frame says so.
+void start_console() { ::signal(SIGPIPE, SIG_IGN); }
 
 void end_console() {}
 

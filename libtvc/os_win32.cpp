@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,8 @@ int code_of(DWORD error) {
       return ENOSPC;
     case ERROR_DIRECTORY:
       return ENOTDIR;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
     case 0:
       return -static_cast<int>(ERROR_GEN_FAILURE);  // a failure never reads as success
     default:
@@ -106,8 +109,15 @@ std::string without_long_prefix(std::string name) {
 }
 
 void (*g_interrupt_cleanup)() = nullptr;
+std::atomic<int> g_holds{0};
+
+// The handler runs in a thread of its own: it waits for the holds of the main thread.
+void wait_for_holds() {
+  while (g_holds.load() > 0) Sleep(1);
+}
 
 BOOL WINAPI on_console_interrupt(DWORD event) {
+  wait_for_holds();
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
@@ -255,6 +265,40 @@ int rename_over(const std::string& from, const std::string& to) {
 // MOVEFILE_WRITE_THROUGH has put the rename on the disk already.
 int sync_directory(const std::string&) { return 0; }
 
+int check_name_length(const std::string& name) {
+  std::wstring wide;
+  if (const int error = wide_name(name, wide)) return error;
+  return wide.size() > 255 ? ENAMETOOLONG : 0;
+}
+
+// GetFullPathNameW makes the name absolute and drops trailing dots and blanks as every
+// open of the name does; names differ in case only as their upper case does.
+std::string comparable_name(const std::string& path) {
+  std::wstring wide;
+  if (wide_name(path, wide) != 0 || wide.empty()) return path;
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return path;
+  full.resize(got);
+  CharUpperBuffW(full.data(), got);
+  return utf8_name(full.c_str(), static_cast<int>(full.size()));
+}
+
+bool is_standard_output(const std::string& path) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK) return false;
+  HANDLE h;
+  if (open_wide(path, 0, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, h) != 0) return false;
+  BY_HANDLE_FILE_INFORMATION a, b;
+  const bool same = GetFileInformationByHandle(out, &a) && GetFileInformationByHandle(h, &b) &&
+                    a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                    a.nFileIndexLow == b.nFileIndexLow;
+  CloseHandle(h);
+  return same;
+}
+
 // Converts on the stack rather than the heap, as a call safe in a signal handler must.
 int remove(const char* path) {
   wchar_t wide[4096];
@@ -268,6 +312,10 @@ void on_interrupt(void (*cleanup)()) {
   g_interrupt_cleanup = cleanup;
   SetConsoleCtrlHandler(on_console_interrupt, TRUE);
 }
+
+void hold_interrupts() { ++g_holds; }
+
+void release_interrupts() { --g_holds; }
 
 // Arguments and console
 

@@ -45,11 +45,16 @@ using tvc::cli::UsageError;
 enum class Output { Cas, Wav };
 
 struct Options {
+  std::vector<std::string> paths;
+  std::optional<std::string> name;
+  bool autorun = false;
+};
+
+// One listing's conversion.
+struct Job {
   std::string listing;
   std::string output;
   Output kind = Output::Cas;
-  std::optional<std::string> name;
-  bool autorun = false;
 };
 
 std::string lower_extension(const std::string& path) {
@@ -65,16 +70,16 @@ Output output_kind(const std::string& path) {
   throw UsageError("the output must end in .cas or .wav");
 }
 
-void check_name(const Options& options) {
+void check_name(const Options& options, const Job& job) {
   if (!options.name) return;
-  if (options.kind != Output::Wav) throw UsageError("--name is for a .wav output: a .cas file holds no name");
+  if (job.kind != Output::Wav) throw UsageError("--name is for a .wav output: a .cas file holds no name");
   if (!tvccas::is_tape_name(*options.name))
     throw UsageError("the name must be at most 16 printable ASCII characters without '\"'");
 }
 
 Options parse_arguments(tvc::cli::Arguments& arguments) {
   Options options;
-  std::vector<std::string> paths;
+  std::vector<std::string>& paths = options.paths;
   while (arguments.next()) {
     const std::string& argument = arguments.current();
     if (!arguments.is_option()) {
@@ -87,13 +92,16 @@ Options parse_arguments(tvc::cli::Arguments& arguments) {
       arguments.reject();
     }
   }
-  if (paths.size() == 1) paths.push_back(tvc::cli::beside(paths[0], ".cas"));  // a drop onto the program
-  if (paths.size() != 2) throw UsageError("give a listing and an output file");
-  options.listing = paths[0];
-  options.output = paths[1];
-  options.kind = output_kind(options.output);
-  check_name(options);
+  if (paths.empty()) throw UsageError("give a listing and an output file");
   return options;
+}
+
+// Without an output named, the .cas beside the listing.
+Job job_of(const Options& options, const std::string& listing, const std::optional<std::string>& output) {
+  Job job{listing, output.value_or(tvc::cli::beside(listing, ".cas"))};
+  job.kind = output_kind(job.output);
+  check_name(options, job);
+  return job;
 }
 
 void report_program(const std::string& output, const tvc::Bytes& program, std::ostream& out) {
@@ -122,17 +130,17 @@ tvc::Bytes program_of(const std::string& path) {
   }
 }
 
-void convert(const Options& options, std::ostream& out) {
-  const tvc::Bytes program = program_of(options.listing);
-  if (options.kind == Output::Cas) {
-    tvc::write_whole_file(options.output, tvccas::cas_file(program, options.autorun), {options.listing});
-    report_program(options.output, program, out);
+void convert(const Options& options, const Job& job, std::ostream& out) {
+  const tvc::Bytes program = program_of(job.listing);
+  if (job.kind == Output::Cas) {
+    tvc::write_whole_file(job.output, tvccas::cas_file(program, options.autorun), {job.listing}, tvc::FileKind::Cas);
+    report_program(job.output, program, out);
     return;
   }
-  const std::string name = options.name.value_or(tvccas::default_tape_name(options.output));
+  const std::string name = options.name.value_or(tvccas::default_tape_name(job.output));
   const tvc::Bytes wav = tvccas::tape_wav(tvccas::tape_blocks(program, name, options.autorun));
-  tvc::write_whole_file(options.output, wav, {options.listing});
-  report_program(options.output, program, out);
+  tvc::write_whole_file(job.output, wav, {job.listing}, tvc::FileKind::Wav);
+  report_program(job.output, program, out);
   report_tape(name, wav, out);
 }
 
@@ -140,7 +148,13 @@ void convert(const Options& options, std::ostream& out) {
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
-    convert(parse_arguments(arguments), out);
+    const Options options = parse_arguments(arguments);
+    const tvc::cli::Files files =
+        tvc::cli::sort_files(options.paths, {tvc::FileKind::Listing}, {tvc::FileKind::Cas, tvc::FileKind::Wav});
+    if (files.several && options.name) throw UsageError("--name is for a .wav output: a .cas file holds no name");
+    tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& listing, const auto& output, auto& report) {
+      convert(options, job_of(options, listing, output), report);
+    });
   });
 }
 

@@ -103,7 +103,10 @@ std::string default_tape_name(const std::string& output_path) {
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (is_tape_character(upper) && name.size() < kMaxTapeName) name += upper;
   }
-  return name;
+  // A blank at either end would not show in the TVC's listing of the tape.
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size() : name.find_first_not_of(' '));
+  return name.empty() ? "TVCSOUND" : name;
 }
 
 }  // namespace tvccas

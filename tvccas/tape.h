@@ -41,7 +41,8 @@ TapeBlocks tape_blocks(const Bytes& program, std::string_view name, bool autorun
 bool is_tape_name(std::string_view name);
 // The output file's name without its extension, upper case, cut to 16 characters of
 // those is_tape_name allows, accented letters as their plain ones ("Árvíztűrő" ->
-// "ARVIZTURO", "ß" -> "SS").
+// "ARVIZTURO", "ß" -> "SS"), without blanks at its ends; "TVCSOUND" when nothing of the
+// name is left (a name in Japanese).
 std::string default_tape_name(const std::string& output_path);
 
 inline constexpr unsigned kTapeSampleRate = 44100;

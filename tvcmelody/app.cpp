@@ -49,15 +49,9 @@ Options parse_options(tvc::cli::Arguments& args) {
     else if (!take_melody_option(args, o.melody))
       args.reject();
   }
-  if (o.list) {
-    if (o.files.size() != 1) throw UsageError("--list takes one file");
-    if (o.picture) throw UsageError("--list writes nothing: --picture is for a conversion");
-  } else {
-    if (o.files.size() == 1) o.files.push_back(tvc::cli::beside(o.files[0], ".melody.mid"));  // a drop onto the program
-    if (o.files.size() != 2) throw UsageError("give the MIDI file to read and the melody file to write");
-    if (o.picture && tvc::same_file(o.files[1], *o.picture))
-      throw UsageError("the melody file and the picture are both \"" + *o.picture + "\"");
-  }
+  if (o.list && o.files.size() != 1) throw UsageError("--list takes one file");
+  if (o.files.empty()) throw UsageError("give the MIDI file to read and the melody file to write");
+  if (o.list && o.picture) throw UsageError("--list writes nothing: --picture is for a conversion");
   return o;
 }
 
@@ -68,28 +62,45 @@ Smf read_song(const std::string& path, std::ostream& err) {
   return smf;
 }
 
-void list(const Options& o, std::ostream& out, std::ostream& err) {
-  const Smf smf = read_song(o.files[0], err);
-  print_catalogue(o.files[0], smf, collect_parts(smf), out);
+void list(const std::string& song, std::ostream& out, std::ostream& err) {
+  const Smf smf = read_song(song, err);
+  print_catalogue(song, smf, collect_parts(smf), out);
 }
 
-void convert(const Options& o, std::ostream& out, std::ostream& err) {
-  const Smf smf = read_song(o.files[0], err);
-  const auto melody = melody_of(smf, o.melody, out, err);
+void convert(const Options& o, const std::string& song, const std::string& melody, std::ostream& out,
+             std::ostream& err) {
+  const Smf smf = read_song(song, err);
+  const auto made = melody_of(smf, o.melody, out, err);
   if (!o.picture) {
-    tvc::write_whole_file(o.files[1], melody->bytes, {o.files[0]});
-    out << "wrote " << o.files[1] << "\n";
+    tvc::write_whole_file(melody, made->bytes, {song}, tvc::FileKind::Melody);
+    out << "wrote " << melody << "\n";
     return;
   }
-  const std::string svg = song_picture(*melody, tvc::utf8_name(tvc::utf8_path(o.files[0]).filename()));
-  tvc::OutputFile melody_file(o.files[1], {o.files[0]}), picture(*o.picture, {o.files[0]});
-  melody_file.write(melody->bytes.data(), melody->bytes.size());
+  const std::string svg = song_picture(*made, tvc::utf8_name(tvc::utf8_path(song).filename()));
+  tvc::OutputFile melody_file(melody, {song}, tvc::FileKind::Melody), picture(*o.picture, {song}, tvc::FileKind::Svg);
+  melody_file.write(made->bytes.data(), made->bytes.size());
   picture.write(svg.data(), svg.size());
   melody_file.finish();
   picture.finish();
-  melody_file.publish();
-  picture.publish();
-  out << "wrote " << o.files[1] << "\nwrote " << *o.picture << "\n";
+  tvc::publish_all({&melody_file, &picture});
+  out << "wrote " << melody << "\nwrote " << *o.picture << "\n";
+}
+
+// One song's picture, under a name of its own.
+void check_picture(const tvc::cli::Files& files, const std::string& picture) {
+  if (files.inputs.size() != 1) throw UsageError("--picture draws one song");
+  if (tvc::same_file(files.output.value_or(tvc::cli::beside(files.inputs[0], ".melody.mid")), picture))
+    throw UsageError("the melody file and the picture are both \"" + picture + "\"");
+}
+
+// Its message tells where in the file, not which file.
+template <typename Action>
+void naming_the_song(const std::string& song, Action action) {
+  try {
+    action();
+  } catch (const SmfError& e) {
+    throw std::runtime_error(song + ": " + e.what());
+  }
 }
 
 }  // namespace
@@ -97,14 +108,14 @@ void convert(const Options& o, std::ostream& out, std::ostream& err) {
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
     const Options options = parse_options(arguments);
-    try {
-      if (options.list)
-        list(options, out, err);
-      else
-        convert(options, out, err);
-    } catch (const SmfError& e) {  // its message tells where in the file, not which file
-      throw std::runtime_error(options.files[0] + ": " + e.what());
-    }
+    if (options.list) return naming_the_song(options.files[0], [&] { list(options.files[0], out, err); });
+    const tvc::cli::Files files = tvc::cli::sort_files(options.files, {tvc::FileKind::Song}, {tvc::FileKind::Melody});
+    if (options.picture) check_picture(files, *options.picture);
+    tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& song, const auto& melody, auto& report) {
+      naming_the_song(song, [&] {
+        convert(options, song, melody.value_or(tvc::cli::beside(song, ".melody.mid")), report, err);
+      });
+    });
   });
 }
 

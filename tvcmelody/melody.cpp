@@ -1,6 +1,7 @@
 #include "melody.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,9 +48,26 @@ std::string octaves_text(int octaves) {
   return std::string(octaves > 0 ? "up " : "down ") + (n == 1 ? "an octave" : std::to_string(n) + " octaves");
 }
 
-// Whether `over` is the note the rule keeps against `under` when both sound at once.
-bool ranks_above(const Note& over, const Note& under, ChordRule rule) {
-  return rule == ChordRule::high ? over.key > under.key : over.key < under.key;
+constexpr int kKeys = 128;
+
+// Of each key, the note that may hold others and sounds the longest: the latest end and
+// where that note began; end -1 when the key has none.
+struct Holder {
+  std::int64_t end = -1;
+  std::uint64_t start = 0;
+};
+
+// The key of the note that holds n, of those ranking above it by the rule (higher for
+// the high rule, lower for the low one) and sounding until least_end: the one begun
+// first. -1 when none holds it.
+int holding_key(const std::array<Holder, kKeys>& holders, const Note& n, std::int64_t least_end, ChordRule rule) {
+  int found = -1;
+  const int from = rule == ChordRule::high ? n.key + 1 : 0, to = rule == ChordRule::high ? kKeys : n.key;
+  for (int k = std::max(from, 0); k < std::min(to, kKeys); ++k) {
+    const Holder& h = holders[static_cast<std::size_t>(k)];
+    if (h.end >= least_end && (found < 0 || h.start < holders[static_cast<std::size_t>(found)].start)) found = k;
+  }
+  return found;
 }
 
 // A piano's one part holds both hands: under a melody note held by the right hand, the
@@ -60,6 +78,11 @@ bool ranks_above(const Note& over, const Note& under, ChordRule rule) {
 // that outlasts the higher one (a melody stepping down legato, notes left ringing) is
 // not under it and stays, and a note held for more than two bars of 4/4 (most often one
 // whose note-off was lost) holds nothing under it.
+//
+// A note that began long enough before n may hold it as long as it sounds, so only the
+// latest end of each key's such notes counts: a note and a key at a time, the rule costs
+// the same for a tune and for a million notes that all sound at once. Of several held
+// notes the message names the one begun first.
 std::vector<Note> without_notes_under_held_ones(const std::vector<Note>& notes, ChordRule rule, int division,
                                                 std::vector<Change>& changes, int& left_out) {
   if (rule == ChordRule::first) return notes;
@@ -67,22 +90,24 @@ std::vector<Note> without_notes_under_held_ones(const std::vector<Note>& notes, 
   const std::uint64_t longest_chord = static_cast<std::uint64_t>(division / 8);
   const std::uint64_t longest_held = static_cast<std::uint64_t>(division) * 8;
   std::vector<Note> kept;
-  std::vector<std::size_t> sounding;  // indices into notes of those that may still sound
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    const Note& n = notes[i];
-    std::erase_if(sounding, [&](std::size_t k) { return notes[k].end <= n.start; });
-    const auto held = std::find_if(sounding.begin(), sounding.end(), [&](std::size_t k) {
-      const Note& m = notes[k];
-      return m.start + longest_chord < n.start && m.end + window >= n.end && m.end - m.start <= longest_held &&
-             ranks_above(m, n, rule);
-    });
-    if (held == sounding.end()) {
+  std::array<Holder, kKeys> holders;
+  std::size_t begun = 0;  // notes[0, begun) began long enough before the note at hand
+  for (const Note& n : notes) {
+    for (; begun < notes.size() && notes[begun].start + longest_chord < n.start; ++begun) {
+      const Note& m = notes[begun];
+      if (m.end - m.start > longest_held || m.key < 0 || m.key >= kKeys) continue;
+      Holder& h = holders[static_cast<std::size_t>(m.key)];
+      if (static_cast<std::int64_t>(m.end) > h.end) h = {static_cast<std::int64_t>(m.end), m.start};
+    }
+    // Sounding still when n begins, and over before n ends, or within the window after.
+    const std::uint64_t least_end = std::max(n.start + 1, n.end > window ? n.end - window : 0);
+    const int held = holding_key(holders, n, static_cast<std::int64_t>(least_end), rule);
+    if (held < 0) {
       kept.push_back(n);
     } else {
       ++left_out;
-      changes.push_back({n.start, note_name(n.key) + " under the held " + note_name(notes[*held].key) + ": left out"});
+      changes.push_back({n.start, note_name(n.key) + " under the held " + note_name(held) + ": left out"});
     }
-    sounding.push_back(i);
   }
   return kept;
 }

@@ -274,7 +274,8 @@ class Picture {
     if (lane.kind == "runner-up") label += " (runner-up)";
     out += "<text class=\"lane-label\" x=\"" + num(kLabelWidth - 6) + "\" y=\"" + num(top + lane.height / 2 + 3.5) +
            "\" text-anchor=\"end\"" + (chosen ? " font-weight=\"bold\"" : "") +
-           (lane.kind == "drums" ? " fill=\"#999\"" : "") + ">" + xml_escaped(label) + "</text>\n";
+           (lane.kind == "drums" ? " fill=\"#999\"" : "") + ">" + xml_escaped(label) +
+           (chosen ? "<title>" + xml_escaped("taken: " + m_.reason) + "</title>" : "") + "</text>\n";
     const double keys = std::max(1, lane.high - lane.low);
     const double note_height = chosen ? 3 : 2;
     for (const Note& n : p.notes) {

@@ -37,19 +37,26 @@ constexpr tvc::cli::Program kProgram{"tvcplay", kUsage};
 using tvc::cli::UsageError;
 
 struct Options {
+  std::vector<std::string> paths;
+  std::optional<std::string> svg;
+};
+
+// One listing's conversion.
+struct Job {
   std::string listing;
   std::optional<std::string> wav;
   std::optional<std::string> svg;
 };
 
-void check_paths(const Options& options) {
-  if (options.wav && options.svg && tvc::same_file(*options.wav, *options.svg))
-    throw UsageError("the WAV file and the SVG file are both \"" + *options.wav + "\"");
+void check_paths(const Job& job) {
+  if (!job.wav || !job.svg || !tvc::same_file(*job.wav, *job.svg)) return;
+  if (*job.wav == *job.svg) throw UsageError("the WAV file and the SVG file are both \"" + *job.wav + "\"");
+  throw UsageError("the WAV file \"" + *job.wav + "\" and the SVG file \"" + *job.svg + "\" are one file");
 }
 
 Options parse_arguments(tvc::cli::Arguments& args) {
   Options options;
-  std::vector<std::string> positional;
+  std::vector<std::string>& positional = options.paths;
   while (args.next()) {
     if (!args.is_option()) {
       positional.push_back(args.current());
@@ -62,18 +69,21 @@ Options parse_arguments(tvc::cli::Arguments& args) {
     }
   }
   if (positional.empty()) throw UsageError("no listing given");
-  if (positional.size() > 2) throw UsageError("too many arguments: " + positional[2]);
-  options.listing = positional[0];
-  if (positional.size() == 2) options.wav = positional[1];
-  if (!options.wav && !options.svg) {  // a drop onto the program
-    options.wav = tvc::cli::beside(options.listing, ".wav");
-    options.svg = tvc::cli::beside(options.listing, ".svg");
-  }
-  check_paths(options);
   return options;
 }
 
-void print_summary(const tvcplay::Timeline& timeline, const Options& options, std::ostream& out) {
+// Without a WAV and an SVG named, both beside the listing.
+Job job_of(const Options& options, const std::string& listing, const std::optional<std::string>& wav) {
+  Job job{listing, wav, options.svg};
+  if (!job.wav && !job.svg) {
+    job.wav = tvc::cli::beside(listing, ".wav");
+    job.svg = tvc::cli::beside(listing, ".svg");
+  }
+  check_paths(job);
+  return job;
+}
+
+void print_summary(const tvcplay::Timeline& timeline, const Job& options, std::ostream& out) {
   char time[96];
   std::snprintf(time, sizeof time, "Playing time: %.3f s (%lld units of %.3f ms)\n",
                 tvcplay::units_to_seconds(timeline.total_units), timeline.total_units, tvc::kUnitSeconds * 1000);
@@ -84,24 +94,28 @@ void print_summary(const tvcplay::Timeline& timeline, const Options& options, st
 
 // Everything is rendered to temporary files first; only when all are complete do they
 // take their names, so a failed run leaves no output behind.
-void play(const Options& options, std::ostream& out) {
+void play(const Job& options, std::ostream& out) {
   const tvc::Listing listing = tvc::read_listing(options.listing);
   const tvcplay::Timeline timeline = tvcplay::make_timeline(listing.pairs);
   std::vector<std::unique_ptr<tvc::OutputFile>> outputs;
   if (options.wav) {
     const auto header = tvcplay::wav_header_of(timeline);
-    outputs.push_back(std::make_unique<tvc::OutputFile>(*options.wav, std::vector{options.listing}));
+    outputs.push_back(std::make_unique<tvc::OutputFile>(*options.wav, std::vector{options.listing}, tvc::FileKind::Wav));
     tvc::OutputFile& file = *outputs.back();
     file.write(header.data(), header.size());
     tvcplay::render_wav_samples(timeline, [&](std::span<const std::uint8_t> bytes) { file.write(bytes.data(), bytes.size()); });
   }
   if (options.svg) {
     const std::string svg = tvcplay::piano_roll_svg(timeline, "Piano roll of " + options.listing);
-    outputs.push_back(std::make_unique<tvc::OutputFile>(*options.svg, std::vector{options.listing}));
+    outputs.push_back(std::make_unique<tvc::OutputFile>(*options.svg, std::vector{options.listing}, tvc::FileKind::Svg));
     outputs.back()->write(svg.data(), svg.size());
   }
-  for (auto& output : outputs) output->finish();
-  for (auto& output : outputs) output->publish();
+  std::vector<tvc::OutputFile*> finished;
+  for (auto& output : outputs) {
+    output->finish();
+    finished.push_back(output.get());
+  }
+  tvc::publish_all(finished);
   print_summary(timeline, options, out);
 }
 
@@ -110,11 +124,18 @@ void play(const Options& options, std::ostream& out) {
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
     const Options options = parse_arguments(arguments);
-    try {
-      play(options, out);
-    } catch (const tvc::ListingError& e) {
-      throw tvc::in_listing(options.listing, e);
-    }
+    const tvc::cli::Files files =
+        tvc::cli::sort_files(options.paths, {tvc::FileKind::Listing}, {tvc::FileKind::Wav, tvc::FileKind::Svg});
+    if (files.several && options.svg)
+      throw UsageError("--svg names the SVG of one listing: several listings get theirs beside them");
+    tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& listing, const auto& wav, auto& report) {
+      const Job job = job_of(options, listing, wav);
+      try {
+        play(job, report);
+      } catch (const tvc::ListingError& e) {
+        throw tvc::in_listing(listing, e);
+      }
+    });
   });
 }
 

@@ -3,7 +3,6 @@
 #include "app.h"
 
 #include <memory>
-#include <sstream>
 
 #include "output_file.h"
 #include "read_file.h"
@@ -24,26 +23,39 @@ void check_names(const std::vector<Output>& outputs) {
         throw UsageError("two outputs are both \"" + outputs[b].name + "\"");
 }
 
+constexpr tvc::FileKind kFileKindOf[kKinds] = {tvc::FileKind::Melody, tvc::FileKind::Listing, tvc::FileKind::Cas,
+                                               tvc::FileKind::Wav,    tvc::FileKind::Wav,     tvc::FileKind::Svg};
+
 // Every output goes to a temporary file first; only when all are complete do they take
 // their names, so that a failed run leaves none of them behind.
 void write_outputs(const std::vector<Output>& outputs, const std::string& input) {
   std::vector<std::unique_ptr<tvc::OutputFile>> files;
+  std::vector<tvc::OutputFile*> finished;
   for (const Output& o : outputs) {
-    files.push_back(std::make_unique<tvc::OutputFile>(o.name, std::vector{input}));
+    files.push_back(std::make_unique<tvc::OutputFile>(o.name, std::vector{input},
+                                                      kFileKindOf[static_cast<std::size_t>(o.kind)]));
     files.back()->write(o.bytes.data(), o.bytes.size());
   }
-  for (auto& file : files) file->finish();
-  for (auto& file : files) file->publish();
+  for (auto& file : files) {
+    file->finish();
+    finished.push_back(file.get());
+  }
+  tvc::publish_all(finished);
 }
 
-void convert(const Request& request, const std::string& input, std::ostream& out, std::ostream& err) {
+// One song: its report is held by the frame until its outputs are complete.
+void convert(const Request& request, const std::string& input, std::ostream& report, std::ostream& err) {
   const Bytes bytes = tvc::read_file(input, tvcmelody::kMaxMidiFileBytes);
   Song song;
-  std::ostringstream report;  // said once the outputs are complete
   take_song(bytes, input, request, false, song, report, err);
   write_outputs(song.outputs, input);
-  out << report.str();
-  for (const Output& o : song.outputs) out << "wrote " << o.name << "\n";
+  for (const Output& o : song.outputs) report << "wrote " << o.name << "\n";
+}
+
+bool names_an_output(const Request& request) {
+  for (const auto& name : request.names)
+    if (name) return true;
+  return false;
 }
 
 }  // namespace
@@ -52,9 +64,19 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
     const Request request = read_request(arguments);
     if (request.files.empty()) throw UsageError("give the MIDI file to read");
-    if (request.files.size() > 1) throw UsageError("too many arguments: " + request.files[1]);
-    if (!request.list) check_names(outputs_asked(request, request.files[0], false));
-    convert(request, request.files[0], out, err);
+    if (request.list) {
+      if (request.files.size() != 1) throw UsageError("--list takes one file");
+      return convert(request, request.files[0], out, err);
+    }
+    const tvc::cli::Files files = tvc::cli::sort_files(
+        request.files, {tvc::FileKind::Song, tvc::FileKind::Melody},
+        {tvc::FileKind::Listing, tvc::FileKind::Cas, tvc::FileKind::Wav, tvc::FileKind::Svg});
+    if (files.output) throw UsageError("give only songs: --cas, --tape and the other options name the outputs");
+    if (files.several && names_an_output(request))
+      throw UsageError("the output options name one song's outputs: give one song, or none of them");
+    for (const std::string& song : files.inputs) check_names(outputs_asked(request, song, false));
+    tvc::cli::convert_each(kProgram, files, out, err,
+                           [&](const std::string& song, const auto&, auto& report) { convert(request, song, report, err); });
   });
 }
 

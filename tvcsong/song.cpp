@@ -27,7 +27,7 @@ namespace {
 using tvc::cli::UsageError;
 
 const std::string kUsage = std::string(
-                               "usage: tvcsong [options] song.mid\n"
+                               "usage: tvcsong [options] song.mid [more.mid ...]\n"
                                "       tvcsong --list song.mid\n"
                                "Takes the melody of a Standard MIDI File the whole way to the TVC: writes\n"
                                "song.cas (for emulators) and song.tape.wav (the tape sound for a real TVC)\n"

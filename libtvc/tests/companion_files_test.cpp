@@ -213,7 +213,8 @@ pid_t start_tvcplay(const tvctest::TempDir& dir, const std::vector<std::string>&
 TEST(Interrupted, TvcplayLeavesNoTemporary) {
   const tvctest::TempDir dir;
   tvctest::write_file(dir.file("tvcsound.txt"), tvctest::hour_long_listing());
-  tvctest::write_file(dir.file("out.wav"), "old");
+  const std::string old_wav("RIFF\4\0\0\0WAVEold", 15);  // a WAV file, which tvcplay may replace
+  tvctest::write_file(dir.file("out.wav"), old_wav);
   const pid_t pid = start_tvcplay(dir, {"tvcsound.txt", "out.wav"});
   ASSERT_GT(pid, 0);
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -226,7 +227,7 @@ TEST(Interrupted, TvcplayLeavesNoTemporary) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "tvcplay ended with status " << status << " before the signal";
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(tvc::test::tree(dir.path()), (std::vector<std::string>{"out.wav", "tvcsound.txt"}));
-  EXPECT_EQ(tvctest::read_file(dir.file("out.wav")), "old");
+  EXPECT_EQ(tvctest::read_file(dir.file("out.wav")), old_wav);
 }
 
 }  // namespace

@@ -232,7 +232,8 @@ TEST(Interrupted, CtrlCInTheWindowLeavesNoTemporary) {
   if (tvctest::platform_of("TVCPLAY") != "win32") GTEST_SKIP() << "only on win32: a console window's Ctrl+C";
   const TempDir dir;
   tvctest::write_file(dir.file("tvcsound.txt"), tvctest::hour_long_listing());
-  tvctest::write_file(dir.file("out.wav"), "old");
+  const std::string old_wav("RIFF\4\0\0\0WAVEold", 15);  // a WAV file, which tvcplay may replace
+  tvctest::write_file(dir.file("out.wav"), old_wav);
   tvcplay.launcher.push_back(tvctest::env_or("MIDI2TVC_CALLER", ""));
   tvcplay.directory = dir.path();
   tvcplay.input = "";
@@ -241,7 +242,7 @@ TEST(Interrupted, CtrlCInTheWindowLeavesNoTemporary) {
   const tvctest::RunResult r = tvctest::run_program(tvcplay);
   EXPECT_EQ(r.exit_status, 0x3A) << r.err;
   EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"out.wav", "tvcsound.txt"}));
-  EXPECT_EQ(tvctest::read_file(dir.file("out.wav")), "old");
+  EXPECT_EQ(tvctest::read_file(dir.file("out.wav")), old_wav);
 }
 
 }  // namespace

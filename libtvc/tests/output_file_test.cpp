@@ -369,3 +369,50 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupt,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// SIGTERM between the first and the second rename of two outputs: the second takes its
+// name too before the run ends by the signal, so no new file stands beside an old one.
+TEST(InterruptBetweenRenames, CompletesTheOthersFirst) {
+  const tvctest::TempDir dir;
+  tvctest::write_file(dir.file("one"), "old");
+  tvctest::write_file(dir.file("two"), "old");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    tvc::OutputFile one("one"), two("two");
+    one.write("new one", 7);
+    two.write("new two", 7);
+    one.finish();
+    two.finish();
+    tvc::test_hooks::between_renames = [] { std::raise(SIGTERM); };
+    tvc::publish_all({&one, &two});
+    _exit(0);  // not reached: the signal comes as publish_all returns
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(tvc::test::tree(dir.path()), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(tvctest::read_file(dir.file("one")), "new one");
+  EXPECT_EQ(tvctest::read_file(dir.file("two")), "new two");
+}
+
+// Two names of one file as the system reads them, whether it exists or not.
+TEST(SameFile, ByAnyNameAndLink) {
+  const tvctest::TempDir dir;
+  std::filesystem::create_symlink("out.wav", dir.file("dangling.svg"));
+  std::filesystem::create_directory(dir.file("sub"));
+  std::filesystem::create_symlink("sub", dir.file("alias"));
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {dir.file("out.wav"), dir.file("dangling.svg"), true},  // a link to a file not yet written
+      {dir.file("sub/x.wav"), dir.file("alias/x.wav"), true},  // through a linked directory
+      {dir.file("sub/x.wav"), dir.file("sub/../sub/x.wav"), true},
+      {dir.file("out.wav"), dir.file("OUT.WAV"), false},  // Linux tells case apart
+      {dir.file("out.wav"), dir.file("out.svg"), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tvc::same_file(c.a, c.b), c.same) << c.a << " and " << c.b;
+}

@@ -51,7 +51,10 @@ TEST(TvccasCli, WritesTheGoldenCasFromMidi2tvcsListing) {
 TEST(TvccasCli, ReplacesAnOldOutputAndKeepsItsPermissions) {
   const TempDir dir;
   write_file(dir.file("in.txt"), tvctest::listing({test::kExampleDataLine}));
-  write_file(dir.file("out.cas"), "old");
+  std::string old(144, '\0');  // a .cas of an empty program
+  old[0] = 0x11;
+  old[129] = 1;
+  write_file(dir.file("out.cas"), old);
   const tvctest::RunResult run = test::run_tvccas(dir, {"--autorun", "in.txt", "out.cas"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   const std::string cas = read_file(dir.file("out.cas"));

@@ -121,8 +121,12 @@ TEST(TapeName, DefaultComesFromTheOutputsName) {
       {"Gro\xc3\x9f" "e Fuge in B\xc3\xa9.wav", "GROSSE FUGE IN B"},
       {"Ni\xc3\xb1o \xc3\x87\xc3\xa0 \xc3\x86on \xc5\x93uvre.wav", "NINO CA AEON OEU"},
       // What has no plain form is left out: a Greek word, an emoji, signs.
-      {"\xce\xbc\xce\xb9 song.wav", " SONG"},
-      {"tune \xf0\x9f\x8e\xb5.wav", "TUNE "},
+      {"\xce\xbc\xce\xb9 song.wav", "SONG"},
+      {"tune \xf0\x9f\x8e\xb5.wav", "TUNE"},
+      // Blanks at either end would not show on the TVC; a name of nothing plain is the default.
+      {"a  b  c  d  e  f  g.wav", "A  B  C  D  E  F"},
+      {"\xe3\x82\xa8\xe3\x83\xaa\xe3\x83\xbc\xe3\x82\xbc.wav", "TVCSOUND"},
+      {"\xf0\x9f\x8e\xb5 .wav", "TVCSOUND"},
       {"2\xc3\x97" "3\xc2\xb0.wav", "23"},
       // Bytes that are not UTF-8 as Latin-1, as older disks hold names.
       {"caf\xe9\x80.wav", "CAFE"},

@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"ThreeFiles",
                 {"song.mid", "melody.mid", "more.mid"},
                 2,
-                "tvcmelody: give the MIDI file to read and the melody file to write"},
+                "tvcmelody: too many arguments: more.mid"},
         Failure{"UnknownOption", {"--loud", "song.mid", "melody.mid"}, 2, "tvcmelody: unknown option --loud"},
         Failure{"ChordRule",
                 {"--chord", "top", "song.mid", "melody.mid"},

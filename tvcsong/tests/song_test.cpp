@@ -144,7 +144,7 @@ TEST_P(Refused, SaysWhyAndLeavesNothingBehind) {
   const tvctest::RunResult r = tvcsong(f.args, dir.path());
   EXPECT_EQ(r.exit_status, f.status);
   EXPECT_NE(r.err.find(f.err_has), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
   EXPECT_EQ(tvctest::names_in(dir.path()), f.song.empty() ? std::vector<std::string>{}
                                                            : std::vector<std::string>{"song.mid"});
   if (!f.song.empty()) {
@@ -168,9 +168,32 @@ INSTANTIATE_TEST_SUITE_P(
                 1, "tvcsong: ./song.mid: cannot write: it is the input file\n"},
         Failure{"TooLongWithoutBars", tvcsong::test::long_song(), {"song.mid"}, 1, kTooLong},
         Failure{"TwoOutputsOfOneName", tvcsong::test::pop_song(true), {"--cas", "x", "--tape", "x", "song.mid"}, 2,
-                "tvcsong: two outputs are both \"x\"\n\nusage: tvcsong [options] song.mid\n"},
-        Failure{"NoSong", "", {"--cas", "x.cas"}, 2, "tvcsong: give the MIDI file to read\n\n"}),
+                "tvcsong: two outputs are both \"x\"\n\nusage: tvcsong [options] song.mid [more.mid ...]\n"},
+        Failure{"NoSong", "", {"--cas", "x.cas"}, 2, "tvcsong: give the MIDI file to read\n\n"},
+        Failure{"AnOutputAfterTheSong", tvcsong::test::pop_song(true), {"song.mid", "song.cas"}, 2,
+                "tvcsong: give only songs: --cas, --tape and the other options name the outputs\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Several songs at once, as a drop of several files gives them: each song's outputs beside
+// it, each the same as the song's alone, the reports one after the other.
+TEST(SeveralSongs, EachOutputBesideItsSong) {
+  const TempDir dir;
+  write_file(dir.file("a.mid"), tvcsong::test::pop_song(true));
+  write_file(dir.file("b.mid"), tvcsong::test::piano_piece());
+  const tvctest::RunResult both = tvcsong({"a.mid", "b.mid"}, dir.path());
+  ASSERT_EQ(both.exit_status, 0) << both.err;
+  EXPECT_NE(both.out.find("\nwrote a.cas\nwrote a.tape.wav\n"), std::string::npos) << both.out;
+  EXPECT_NE(both.out.find("\nwrote b.cas\nwrote b.tape.wav\n"), std::string::npos) << both.out;
+  EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"a.cas", "a.mid", "a.tape.wav", "b.cas", "b.mid",
+                                                                     "b.tape.wav"}));
+  const tvctest::RunResult named = tvcsong({"--cas", "x.cas", "a.mid", "b.mid"}, dir.path());
+  EXPECT_EQ(named.exit_status, 2);
+  EXPECT_NE(named.err.find("tvcsong: the output options name one song's outputs"), std::string::npos) << named.err;
+  const std::string a_cas = read_file(dir.file("a.cas"));
+  std::filesystem::remove(dir.file("a.cas"));
+  ASSERT_EQ(tvcsong({"a.mid"}, dir.path()).exit_status, 0);
+  EXPECT_TRUE(read_file(dir.file("a.cas")) == a_cas);
+}
 
 // The picture read back by an XML parser: one line per element it shows.
 std::vector<std::string> picture_lines(const std::string& svg_path, const std::string& directory) {
@@ -208,6 +231,9 @@ TEST(Picture, ShowsThePartsTheChoiceTheChangesAndTheBars) {
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(tvctest::names_in(dir.path()), (std::vector<std::string>{"song.mid", "song.svg"}));
   const std::vector<std::string> lines = picture_lines("song.svg", dir.path());
+  // tvcmelody draws the same picture beside its melody file.
+  run_ok("TVCMELODY", {"--picture", "melody.svg", "song.mid"}, dir.path());
+  EXPECT_TRUE(read_file(dir.file("melody.svg")) == read_file(dir.file("song.svg")));
 
   EXPECT_EQ(starting(lines, "choice "), (std::vector<std::string>{"taken: track 2 \"Lead\", channel 1 (named Lead, one "
                                                                   "note at a time, highest, repeats its bars)"}));
