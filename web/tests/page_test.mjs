@@ -275,6 +275,25 @@ for (const c of cases) {
   }
 }
 
+// ---- A song dropped on the page ---------------------------------------------------------
+
+{
+  const file = song("pop-unnamed", 13, "dropped.mid");
+  const reference = native(file, optionsOf({}));
+  await setControls({});
+  await afterResult(() => page.evaluate((base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const data = new DataTransfer();
+    data.items.add(new File([bytes], "dropped.mid", { type: "audio/midi" }));
+    const drop = document.getElementById("drop");
+    drop.dispatchEvent(new DragEvent("dragover", { bubbles: true, cancelable: true, dataTransfer: data }));
+    drop.dispatchEvent(new DragEvent("drop", { bubbles: true, cancelable: true, dataTransfer: data }));
+  }, readFileSync(file).toString("base64")));
+  const got = await downloads();
+  check(got.cas && got.cas.name === "dropped.cas" && Buffer.from(got.cas.base64, "base64").equals(reference.files.cas),
+        "a song dropped on the page: its .cas equals tvcsong's");
+}
+
 // ---- A long song: the page answers while it converts -----------------------------------
 
 {
