@@ -214,7 +214,7 @@ async function checkParts(label, reference, taken) {
 const truncated = readFileSync(song("pop", 7, "cut.mid")).subarray(0, 14);
 const cases = [
   { label: "pop with names", file: song("pop", 7, "Pop Song.mid"), controls: {} },
-  { label: "pop without names", file: song("pop-unnamed", 8, "nameless.mid"), controls: { chord: "low" } },
+  { label: "pop without names", file: song("pop-unnamed", 8, "nameless.mid"), controls: { bars: ["3", "20"] } },
   { label: "folk tune", file: folk("reel.mid"), controls: { transpose: "-12" } },
   { label: "piano piece", file: song("piano", 9, "sonatina.mid"), controls: { chord: "first" }, click: true },
   { label: "damaged file", file: bytesFile("damaged.mid", truncated), fails: true },
