@@ -234,11 +234,26 @@ function showChanges(changes) {
   $("changes-box").hidden = changes.length === 0;
 }
 
+// A song too long for the TVC: tvcsong names the bars that fit, and one press takes them.
+function offerSection(messages) {
+  const fits = /\(--bars (\d+)-(\d+)\)\s*$/.exec(messages);
+  const button = $("take-section");
+  button.hidden = !fits;
+  if (!fits) return;
+  button.textContent = `Take bars ${fits[1]} to ${fits[2]}, which fit`;
+  button.onclick = () => {
+    $("bars-from").value = fits[1];
+    $("bars-to").value = fits[2];
+    request();
+  };
+}
+
 function show(result) {
   releaseUrls();
   const failed = result.status !== 0;
   $("error").hidden = !failed;
   $("error").textContent = failed ? result.messages.trim() : "";
+  offerSection(failed ? result.messages : "");
   showParts(result.catalogue, result.chosen);
   $("result").hidden = failed;
   if (failed) {

@@ -239,6 +239,9 @@ for (const c of cases) {
     check(reference.status !== 0 && error === reference.stderr.trim(), `${c.label}: the page shows tvcsong's words: ${error.split("\n")[0]}`);
     check(await page.$eval("#result", (result) => result.hidden), `${c.label}: no download is offered`);
     if (!c.section) continue;
+    const named = /\(--bars (\d+)-(\d+)\)\s*$/.exec(reference.stderr);
+    check(named && await page.$eval("#take-section", (b, f) => !b.hidden && b.textContent.includes(`bars ${f[1]} to ${f[2]}`), [...named]),
+          `${c.label}: the page offers the bars tvcsong names`);
     // Half a section first: the words of tvcsong's usage error, and the page goes on.
     const half = { bars: [c.section[0], ""] };
     await setControls(half);
