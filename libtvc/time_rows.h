@@ -14,8 +14,10 @@ class TimeRows {
   // a few pixels wide.
   static constexpr double kRowSeconds = 30;
   static constexpr double kPixelsPerSecond = 40;
+  // A damaged file may hold a note hours away: the time line stops after 4 hours of rows.
+  static constexpr std::size_t kMostRows = 480;
 
-  // total_seconds from 0; one row at least.
+  // total_seconds from 0; one row at least, kMostRows at most.
   explicit TimeRows(double total_seconds, double row_seconds = kRowSeconds,
                     double pixels_per_second = kPixelsPerSecond);
 
@@ -29,7 +31,8 @@ class TimeRows {
   double x_in_row(double seconds) const;
   double row_start(std::size_t row) const { return static_cast<double>(row) * row_seconds_; }
 
-  // A span from start to end, cut where it crosses into the next row.
+  // A span from start to end, cut where it crosses into the next row, and at the end of
+  // the last row.
   struct Piece {
     std::size_t row;
     double x;      // from the row's left edge

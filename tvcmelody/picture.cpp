@@ -29,8 +29,6 @@ constexpr double kTvcKey = 3;        // a semitone of the TVC's notes
 constexpr double kMinTvcHeight = 36;
 constexpr double kRowGap = 18;
 constexpr double kMinBarLabelSpacing = 22;
-// A damaged file may hold a note hours away: the picture stops after this many rows.
-constexpr std::size_t kMostRows = 480;
 
 std::string num(double v) { return trimmed_number(v); }
 
@@ -108,7 +106,8 @@ struct Lane {
   std::string label;
   std::string kind;  // "chosen", "runner-up", "drums" or ""
   double height;
-  int low, high;  // keys
+  int low, high;             // keys
+  std::vector<Span> times;   // of each note, in seconds
 };
 
 std::string lane_label(const MadeMelody& m, const Part& p) {
@@ -119,7 +118,7 @@ std::string lane_label(const MadeMelody& m, const Part& p) {
 std::vector<Lane> lanes_of(const MadeMelody& m) {
   std::vector<Lane> lanes;
   for (const Part& p : m.parts) {
-    Lane lane{&p, lane_label(m, p), "", kLane, 127, 0};
+    Lane lane{&p, lane_label(m, p), "", kLane, 127, 0, {}};
     if (&p == m.choice.part) {
       lane.kind = "chosen";
       lane.height = kChosenLane;
@@ -131,6 +130,7 @@ std::vector<Lane> lanes_of(const MadeMelody& m) {
     for (const Note& n : p.notes) {
       lane.low = std::min(lane.low, n.key);
       lane.high = std::max(lane.high, n.key);
+      lane.times.push_back({m.tempo->seconds(n.start), m.tempo->seconds(n.end)});
     }
     lanes.push_back(std::move(lane));
   }
@@ -155,7 +155,7 @@ class Picture {
   }
 
   std::string svg() const {
-    const std::size_t rows = std::min(rows_.rows(), kMostRows);
+    const std::size_t rows = rows_.rows();
     const double width = kLabelWidth + rows_.row_width() + kRightMargin;
     const double height = kHeading + rows * row_height();
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -175,8 +175,8 @@ class Picture {
  private:
   double song_seconds() const {
     double end = 0;
-    for (const Part& p : m_.parts)
-      for (const Note& n : p.notes) end = std::max(end, m_.tempo->seconds(n.end));
+    for (const Lane& lane : lanes_)
+      for (const Span& t : lane.times) end = std::max(end, t.end);
     for (const Played& p : played_) end = std::max(end, p.time.end);
     return end;
   }
@@ -278,9 +278,10 @@ class Picture {
            (chosen ? "<title>" + xml_escaped("taken: " + m_.reason) + "</title>" : "") + "</text>\n";
     const double keys = std::max(1, lane.high - lane.low);
     const double note_height = chosen ? 3 : 2;
-    for (const Note& n : p.notes) {
-      const double y = top + 1 + (lane.high - n.key) / keys * (lane.height - 2 - note_height);
-      for (const auto& piece : rows_.pieces(m_.tempo->seconds(n.start), m_.tempo->seconds(n.end))) {
+    for (std::size_t k = 0; k < p.notes.size(); ++k) {
+      if (!crosses(lane.times[k], row)) continue;
+      const double y = top + 1 + (lane.high - p.notes[k].key) / keys * (lane.height - 2 - note_height);
+      for (const auto& piece : rows_.pieces(lane.times[k].start, lane.times[k].end)) {
         if (piece.row != row) continue;
         out += "<rect class=\"part-note\" x=\"" + num(x(piece.x)) + "\" y=\"" + num(y) + "\" width=\"" +
                num(std::max(piece.width, 0.5)) + "\" height=\"" + num(note_height) + "\" fill=\"" + fill +
@@ -290,12 +291,17 @@ class Picture {
     out += "</g>\n";
   }
 
+  bool crosses(const Span& span, std::size_t row) const {
+    return rows_.row_of(span.start) <= row && rows_.row_of(span.end) >= row;
+  }
+
   void draw_tvc(std::string& out, std::size_t row, double top) const {
     out += "<text class=\"lane-label\" x=\"" + num(kLabelWidth - 6) + "\" y=\"" + num(top + tvc_height_ / 2 + 3.5) +
            "\" text-anchor=\"end\" font-weight=\"bold\">the TVC plays</text>\n";
     out += "<rect class=\"tvc-band\" x=\"" + num(x(0)) + "\" y=\"" + num(top) + "\" width=\"" +
            num(rows_.row_width()) + "\" height=\"" + num(tvc_height_) + "\" fill=\"#f4f4f4\"/>\n";
     for (const Played& p : played_) {
+      if (!crosses(p.time, row)) continue;
       const double y = top + (tvc_high_ - p.key) * kTvcKey + (tvc_height_ - (tvc_high_ - tvc_low_ + 1) * kTvcKey) / 2;
       for (const auto& piece : rows_.pieces(p.time.start, p.time.end)) {
         if (piece.row != row) continue;

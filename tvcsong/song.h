@@ -55,7 +55,7 @@ struct Song {
   std::string messages;
   // The error alone, as the command line words it; empty when done.
   std::string error;
-  // The parts' table exactly as --list prints it.
+  // The parts' table exactly as --list prints it (with --list or every_output).
   std::string catalogue;
   std::vector<PartRow> parts;
   std::optional<std::size_t> chosen;     // into parts: the part taken

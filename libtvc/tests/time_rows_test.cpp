@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // 30 s a rounding error short, as 32-bit x87 arithmetic gives it
                     SpanCase{"StartingJustShortOfABoundary", 30 - 1e-12, 31, {{1, 0, 40}}},
                     SpanCase{"NoLength", 45, 45, {{1, 600, 0}}},
-                    SpanCase{"PastTheEndInTheLastRow", 95, 125, {{3, 200, 1200}}}),
+                    SpanCase{"PastTheEndCutAtTheLastRow", 95, 125, {{3, 200, 1000}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimeRows, AShortOrEmptyTimeLineIsOneRow) {
@@ -47,6 +47,7 @@ TEST(TimeRows, AShortOrEmptyTimeLineIsOneRow) {
   EXPECT_EQ(tvc::TimeRows(30).rows(), 1u);
   EXPECT_EQ(tvc::TimeRows(30.5).rows(), 2u);
   EXPECT_EQ(tvc::TimeRows(12, 12, 100).row_width(), 1200);
+  EXPECT_EQ(tvc::TimeRows(1e30).rows(), tvc::TimeRows::kMostRows);  // a damaged file's note ages away
 }
 
 }  // namespace

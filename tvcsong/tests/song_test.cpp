@@ -94,6 +94,11 @@ TEST_P(TheWholeWay, WritesWhatTheFourProgramsWriteInARow) {
   EXPECT_TRUE(read_file(dir.file("music/song.cas")) == want.at("cas"));
   EXPECT_TRUE(read_file(dir.file("music/song.tape.wav")) == want.at("tape"));
 
+  // --list shows what tvcmelody's shows, and writes nothing.
+  const tvctest::RunResult listed = tvcsong({"--list", "music/song.mid"}, dir.path());
+  EXPECT_EQ(listed.exit_status, 0);
+  EXPECT_EQ(listed.out, run_ok("TVCMELODY", {"--list", "music/song.mid"}, dir.path()).out);
+
   // Every output named: just those, each the four programs' own.
   args = s.options;
   args.insert(args.end(), {"--melody", "out/m.mid", "--listing", "out/l.txt", "--preview", "out/p.wav", "--cas",
