@@ -2,8 +2,8 @@
 # check-install.sh CMAKE BUILD SOURCE: installs the build into a temporary prefix and
 # runs the installed programs there: midi2tvc converts the example to its listing,
 # tvcplay and tvccas take that listing, tvcmelody reads the example, tvcsong takes it the
-# whole way to a .cas; the README and
-# the pages of docs/ are in the documentation folder.
+# whole way to a .cas; the README and the pages of docs/ are in the documentation folder,
+# and tvcsong.html, when the build made it, in share/midi2tvc/.
 set -euo pipefail
 cmake=$1 build=$2 source=$3
 examples=$source/examples
@@ -20,6 +20,10 @@ if [ -d "$source/docs" ]; then
   (cd "$source/docs" && find . -type f) | while read -r page; do
     cmp -s "$doc/docs/$page" "$source/docs/$page" || fail "share/doc/midi2tvc/docs/$page is not installed"
   done
+fi
+# The page, when the build made it (TVC_WEB).
+if [ -f "$build/web-page/tvcsong.html" ]; then
+  cmp -s "$prefix/share/midi2tvc/tvcsong.html" "$build/web-page/tvcsong.html" || fail "share/midi2tvc/tvcsong.html is not installed"
 fi
 work=$prefix/work
 mkdir "$work"

@@ -45,7 +45,7 @@ name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$win/CPackConfig
 folder=$unpacked/$name
 pages=()
 for page in docs/*.md; do pages+=("${page%.md}.txt"); done
-for f in midi2tvc.exe tvcmelody.exe tvcplay.exe tvccas.exe tvcsong.exe README.txt "${pages[@]}" examples/ode.mid examples/ode.txt; do
+for f in midi2tvc.exe tvcmelody.exe tvcplay.exe tvccas.exe tvcsong.exe tvcsong.html README.txt "${pages[@]}" examples/ode.mid examples/ode.txt; do
   [ -f "$folder/$f" ] || { echo "test-windows: the zip lacks $f" >&2; exit 1; }
 done
 for f in README.txt "${pages[@]}"; do

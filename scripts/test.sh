@@ -8,12 +8,15 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev python3 python3-mido python3-numpy util-linux
-          abcmidi valgrind strace clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386 mame)
+          abcmidi valgrind strace clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386 mame
+          emscripten nodejs chromium firefox-esr)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm comes with some builds of nodejs (NodeSource's), and as a package of its own with Debian's.
+command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "== installing: ${missing[*]}"
   sudo_cmd=""
@@ -24,6 +27,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 export JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+echo "== the page's test driver (puppeteer-core, from npm)"
+(cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
+
 echo "== build and test (Linux)"
 cmake --preset dev
 cmake --build --preset dev -j"$JOBS"

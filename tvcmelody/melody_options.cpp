@@ -1,7 +1,9 @@
 #include "melody_options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <type_traits>
 
@@ -22,12 +24,34 @@ std::string bound_text(Number v) {
   }
 }
 
+// Whether the whole of text is a number, as from_chars reads one. A standard library
+// without from_chars for floating point (the WebAssembly build's) reads it with strtod,
+// kept from the leading blanks, plus signs and hexadecimal form that from_chars refuses.
+template <typename Number>
+bool whole_number(const std::string& text, Number& v) {
+  const char* end = text.data() + text.size();
+#if defined(__cpp_lib_to_chars)
+  constexpr bool from_chars_reads_it = true;
+#else
+  constexpr bool from_chars_reads_it = std::is_integral_v<Number>;
+#endif
+  if constexpr (from_chars_reads_it) {
+    const auto [stop, problem] = std::from_chars(text.data(), end, v);
+    return problem == std::errc() && stop == end;
+  } else {
+    const bool starts_right = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.' ||
+                                                text[0] == '-');
+    if (!starts_right || text.find_first_of("xX") != std::string::npos) return false;
+    char* stop = nullptr;
+    v = std::strtod(text.c_str(), &stop);
+    return stop == end;
+  }
+}
+
 template <typename Number>
 Number number_value(const std::string& option, const std::string& text, Number low, Number high) {
   Number v{};
-  const char* end = text.data() + text.size();
-  const auto [stop, problem] = std::from_chars(text.data() + (text.starts_with('+') ? 1 : 0), end, v);
-  if (problem != std::errc() || stop != end || !(v >= low && v <= high))
+  if (!whole_number(text.substr(text.starts_with('+') ? 1 : 0), v) || !(v >= low && v <= high))
     throw UsageError(option + " takes a number from " + bound_text(low) + " to " + bound_text(high) + ", not \"" +
                      text + "\"");
   return v;

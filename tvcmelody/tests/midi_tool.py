@@ -3,8 +3,8 @@
 shares nothing with tvcmelody's own reader.
 
   midi_tool.py make NAME OUT.mid        write the fixture NAME (see FIXTURES)
-  midi_tool.py song KIND SEED OUT.mid   write an arrangement of KIND (see ARRANGEMENTS)
-      around a tune made up from SEED
+  midi_tool.py song KIND SEED OUT.mid [BARS]   write an arrangement of KIND (see
+      ARRANGEMENTS) around a tune made up from SEED, 32 bars long or BARS
   midi_tool.py melody IN.mid TRACK CHANNEL
       the melody a listener follows in that track (from 1) and channel (from 1):
       of notes whose onsets follow within a 128th note the highest, each held until
@@ -412,8 +412,8 @@ def read(path):
 def main(argv):
     if len(argv) == 4 and argv[1] == 'make':
         FIXTURES[argv[2]](argv[3])
-    elif len(argv) == 5 and argv[1] == 'song':
-        ARRANGEMENTS[argv[2]](Song(int(argv[3])), argv[4])
+    elif len(argv) in (5, 6) and argv[1] == 'song':
+        ARRANGEMENTS[argv[2]](Song(int(argv[3]), *[int(bars) for bars in argv[5:]]), argv[4])
     elif len(argv) == 5 and argv[1] == 'melody':
         melody(argv[2], argv[3], argv[4])
     elif len(argv) == 3 and argv[1] == 'read':

@@ -1,0 +1,28 @@
+# cmake -DSOURCE=web -DCORE=tvcsong_core.js -DVERSION=v -DOUT=tvcsong.html -P assemble.cmake
+# The page in one file: page.html with its style, its script, and the worker's script
+# (worker.js, then the WebAssembly module's own loader with the module inside it).
+cmake_minimum_required(VERSION 3.20)
+foreach(part page.html page.css page.js worker.js)
+  file(READ ${SOURCE}/${part} text_${part})
+endforeach()
+file(READ ${CORE} core)
+set(worker "${text_worker.js}\n${core}")
+# Both scripts lie inside <script> elements: neither may end one early.
+foreach(script page.js worker)
+  if(script STREQUAL "worker")
+    set(text "${worker}")
+  else()
+    set(text "${text_${script}}")
+  endif()
+  string(TOLOWER "${text}" lower)
+  string(FIND "${lower}" "</script" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${script} holds </script, which would end its element in the page")
+  endif()
+endforeach()
+set(page "${text_page.html}")
+string(REPLACE "@STYLE@" "${text_page.css}" page "${page}")
+string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
+string(REPLACE "@PAGE_SCRIPT@" "${text_page.js}" page "${page}")
+string(REPLACE "@WORKER_SCRIPT@" "${worker}" page "${page}")
+file(WRITE ${OUT} "${page}")
