@@ -3,6 +3,7 @@
 // given every pair of the listing, pitch by pitch, in order.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,7 +54,8 @@ class OnTheTvc : public testing::TestWithParam<Load> {};
 
 TEST_P(OnTheTvc, LoadsAndPlaysEveryPair) {
   const std::string emulator = TVC_EMULATOR;
-  if (emulator.empty()) GTEST_SKIP() << "no emulated TVC: configure with -DTVC_EMULATOR=DIR (../shared/tvcemu)";
+  ASSERT_TRUE(std::filesystem::exists(emulator + "/run.sh"))
+      << "the emulated TVC is missing: " << emulator << " (../shared beside the source, or -DTVC_SHARED_DIR)";
   const TempDir dir;
   tvctest::write_file(dir.file("song.mid"), tvcsong::test::pop_song(true));
   const tvctest::RunResult made =
