@@ -32,9 +32,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: tvcmelody [options] song.mid [melody.mid]\n"
     "       tvcmelody --list song.mid\n"
+    "       tvcmelody --features song.mid\n"
     "Writes the melody of any Standard MIDI File as the one-voice file midi2tvc reads;\n"
     "without melody.mid, as song.melody.mid beside song.mid.\n"
     "  --list              show the tracks, channels and tempo changes, write nothing\n"
+    "  --features          write the signals the choice of the melody weighs, a CSV row a part\n"
     "  --track N|NAME      take the melody from this track (numbered from 1, or its name)\n"
     "  --channel N         take the melody from this channel (1 to 16)\n"
     "  --chord high|low|first   which note of a chord stays (default high)\n"
@@ -49,6 +51,7 @@ using tvc::cli::UsageError;
 
 struct Options {
   bool list = false;
+  bool features = false;
   Selection selection;
   ChordRule chord = ChordRule::high;
   std::optional<int> transpose;
@@ -99,6 +102,8 @@ Options parse_options(tvc::cli::Arguments& args) {
       o.files.push_back(arg);
     else if (arg == "--list")
       o.list = true;
+    else if (arg == "--features")
+      o.features = true;
     else if (arg == "--track")
       o.selection.track = args.value();
     else if (arg == "--channel")
@@ -114,8 +119,9 @@ Options parse_options(tvc::cli::Arguments& args) {
     else
       args.reject();
   }
-  if (o.list) {
-    if (o.files.size() != 1) throw UsageError("--list takes one file");
+  if (o.list && o.features) throw UsageError("give --list or --features, not both");
+  if (o.list || o.features) {
+    if (o.files.size() != 1) throw UsageError(std::string(o.list ? "--list" : "--features") + " takes one file");
   } else {
     if (o.files.size() == 1) o.files.push_back(tvc::cli::beside(o.files[0], ".melody.mid"));  // a drop onto the program
     if (o.files.size() != 2) throw UsageError("give the MIDI file to read and the melody file to write");
@@ -233,6 +239,11 @@ void list(const Options& o, std::ostream& out, std::ostream& err) {
   print_catalogue(o.files[0], smf, collect_parts(smf), out);
 }
 
+void features(const Options& o, std::ostream& out, std::ostream& err) {
+  const Smf smf = read_song(o.files[0], err);
+  print_part_signals(smf, collect_parts(smf), out);
+}
+
 void convert(const Options& o, std::ostream& out, std::ostream& err) {
   const Smf smf = read_song(o.files[0], err);
   const std::vector<Part> parts = collect_parts(smf);
@@ -270,6 +281,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
       if (options.list)
         list(options, out, err);
+      else if (options.features)
+        features(options, out, err);
       else
         convert(options, out, err);
     } catch (const SmfError& e) {  // its message tells where in the file, not which file
