@@ -4,9 +4,9 @@
 // offset, fitted on the labelled songs of ../shared/corpora, each as it is and with its
 // names, text and lyrics taken out: band-study (96 songs), mixed-study (283 songs), pop909-study (303 songs).
 // The tune taken, cross-validated by song (5 folds): names kept / blanked
-//   band-study: 96.8% / 71.9%
+//   band-study: 96.8% / 74.0%
 //   mixed-study: 99.6% / 97.2%
-//   pop909-study: 100.0% / 95.7%
+//   pop909-study: 100.0% / 97.4%
 #include "part_model.h"
 
 namespace tvcmelody {
@@ -36,27 +36,27 @@ const std::array<std::string_view, kSignalCount> kModelSignals = {
 };
 
 const std::array<double, kSignalCount> kModelWeights = {
-    0.2015,  // presence
-    4.3501,  // single
-    0.0649,  // highest
-    1.1922,  // steps
-    -0.5060,  // coverage
-    0.6718,  // onsets
-    -1.6083,  // long_notes
-    -1.8775,  // busy
-    -0.8700,  // few_pitches
-    -3.1348,  // bass_register
-    -1.5176,  // riff
-    0.1628,  // program
-    -2.3775,  // wide_range
-    -1.6302,  // leaps
-    -0.4286,  // repeated_notes
-    0.2647,  // breaths
-    2.9027,  // returns
-    -0.0935,  // rhythm_variety
-    0.4592,  // sings_through
-    -0.0361,  // fills_rests
-    -2.7427,  // under_rival
+    -0.2825,  // presence
+    3.4546,  // single
+    0.0974,  // highest
+    1.5208,  // steps
+    -0.6019,  // coverage
+    0.6429,  // onsets
+    -1.5102,  // long_notes
+    -1.7246,  // busy
+    -0.8127,  // few_pitches
+    -2.2358,  // bass_register
+    -1.4101,  // riff
+    0.1517,  // program
+    -2.3901,  // wide_range
+    -0.1902,  // leaps
+    0.1951,  // repeated_notes
+    0.3133,  // breaths
+    4.4310,  // returns
+    0.8318,  // rhythm_variety
+    0.2784,  // sings_through
+    0.0364,  // fills_rests
+    -2.8014,  // under_rival
 };
 
 }  // namespace tvcmelody

@@ -124,8 +124,13 @@ double median(std::vector<double> values) {
   return *middle;
 }
 
-double percentile(std::vector<int>& sorted_keys, double share) {
-  return sorted_keys[static_cast<std::size_t>(share * static_cast<double>(sorted_keys.size() - 1))];
+// The key below which the share of the tones lie, from their keys' counts.
+int percentile(const std::array<std::size_t, 128>& counts, std::size_t total, double share) {
+  const auto wanted = static_cast<std::size_t>(share * static_cast<double>(total - 1));
+  std::size_t seen = 0;
+  for (int key = 0; key < 128; ++key)
+    if ((seen += counts[static_cast<std::size_t>(key)]) > wanted) return key;
+  return 127;
 }
 
 // The bars' contents as hashes of their tones' keys and places in the bar (0: a bar
@@ -152,12 +157,13 @@ void bar_signals(Shape& s, const std::vector<std::uint64_t>& bars) {
 // The moves between successive tones, the range of their keys and how even their rhythm is.
 void line_signals(Shape& s, int division) {
   std::size_t moves = 0, steps = 0, leaps = 0, repeated = 0;
-  std::unordered_map<std::uint64_t, std::size_t> gaps;  // times between onsets, in 32nd notes
+  constexpr std::size_t kLongestGap = 128;  // 32nd notes between onsets; longer ones count as one
+  std::array<std::size_t, kLongestGap + 1> gaps{};
+  std::array<std::size_t, 128> keys{};
   std::size_t commonest = 0;
   const std::uint64_t thirty_second = static_cast<std::uint64_t>(std::max(division / 8, 1));
-  std::vector<int> keys;
   for (std::size_t i = 0; i < s.tones.size(); ++i) {
-    keys.push_back(s.tones[i].key);
+    ++keys[static_cast<std::size_t>(s.tones[i].key & 0x7F)];
     s.sounding += s.tones[i].end - s.tones[i].start;
     if (i == 0) continue;
     const int move = std::abs(s.tones[i].key - s.tones[i - 1].key);
@@ -165,15 +171,15 @@ void line_signals(Shape& s, int division) {
     leaps += move >= 5;
     if (move != 0) ++moves, steps += move <= 2;
     const std::uint64_t gap = (s.tones[i].start - s.tones[i - 1].start + thirty_second / 2) / thirty_second;
-    commonest = std::max(commonest, ++gaps[gap]);
+    commonest = std::max(commonest, ++gaps[static_cast<std::size_t>(std::min<std::uint64_t>(gap, kLongestGap))]);
   }
   const std::size_t pairs = s.tones.size() > 1 ? s.tones.size() - 1 : 0;
   s.steps = moves ? static_cast<double>(steps) / moves : 0;
   s.leaps = pairs ? static_cast<double>(leaps) / pairs : 0;
   s.repeated = pairs ? static_cast<double>(repeated) / pairs : 0;
   s.variety = pairs ? 1 - static_cast<double>(commonest) / pairs : 0;
-  std::sort(keys.begin(), keys.end());
-  s.range = keys.empty() ? 0 : percentile(keys, 0.95) - percentile(keys, 0.05);
+  if (!s.tones.empty())
+    s.range = percentile(keys, s.tones.size(), 0.95) - percentile(keys, s.tones.size(), 0.05);
 }
 
 Shape shape_of(const Part& part, const Span& span, int division) {
@@ -214,7 +220,9 @@ Shape shape_of(const Part& part, const Span& span, int division) {
     s.tones.push_back({start, std::max(top->end, start), top->key});
     if (start >= span.first && span.bar_of(start) < bars.size()) {
       std::uint64_t& bar = bars[span.bar_of(start)];
-      bar = (bar * 1000003u) ^ (((start - span.first) % span.bar) * 131u + static_cast<std::uint64_t>(top->key) + 1);
+      // Places in the bar to the nearest 16th: a bar played again by hand is the same bar.
+      const std::uint64_t place = ((start - span.first) % span.bar + legato / 2) / legato;
+      bar = (bar * 1000003u) ^ (place * 131u + static_cast<std::uint64_t>(top->key) + 1);
     }
     lengths.push_back(static_cast<double>(top->end - top->start) / std::max(division, 1));
     keys.set(static_cast<std::size_t>(top->key & 0x7F));
@@ -371,13 +379,22 @@ double first_look(double fixed, const Shape& s, double rank) {
   return fixed + presence * (s.coverage + s.single + (rank < 0 ? 1 : rank));
 }
 
-// Whether a line sounds at a tick, and its key there: its tones are apart and sorted.
-const Tone* sounding_at(const std::vector<Tone>& tones, std::uint64_t tick) {
-  auto after = std::upper_bound(tones.begin(), tones.end(), tick, [](std::uint64_t t, const Tone& x) { return t < x.start; });
-  if (after == tones.begin()) return nullptr;
-  --after;
-  return tick < after->end ? &*after : nullptr;
-}
+// The tone of a line sounding at each of a rising series of ticks: its tones are apart
+// and sorted, so that the search only moves forward.
+class LineCursor {
+ public:
+  explicit LineCursor(const std::vector<Tone>& tones) : tones_(tones) {}
+  const Tone* at(std::uint64_t tick) {
+    while (next_ < tones_.size() && tones_[next_].start <= tick) ++next_;
+    if (next_ == 0) return nullptr;
+    const Tone& t = tones_[next_ - 1];
+    return tick < t.end ? &t : nullptr;
+  }
+
+ private:
+  const std::vector<Tone>& tones_;
+  std::size_t next_ = 0;
+};
 
 std::uint64_t union_ticks(std::vector<std::pair<std::uint64_t, std::uint64_t>> spans) {
   std::sort(spans.begin(), spans.end());
@@ -513,12 +530,14 @@ class Scorer {
     x[kFewPitches] = clamp01((5 - s.pitches) / 3.0);
     x[kBassRegister] = clamp01((55 - s.pitch) / 10);  // from G3 down to A2
     x[kRiff] = s.repeats;
-    x[kWideRange] = clamp01((s.range - 12) / 12);  // over an octave, to two
-    x[kLeaps] = s.leaps;
-    x[kRepeatedNotes] = s.repeated;
-    x[kBreaths] = rate > 0 ? clamp01(1 - std::abs(std::log2(3 * rate)) / 2) : 0;  // best once every 3 bars
-    x[kReturns] = s.returns;
-    x[kRhythmVariety] = s.variety;
+    // How a line is sung or played says something of a line: of chords or of a bass, little.
+    const double line = s.single * (1 - x[kBassRegister]);
+    x[kWideRange] = line * clamp01((s.range - 12) / 12);  // over an octave, to two
+    x[kLeaps] = line * s.leaps;
+    x[kRepeatedNotes] = line * s.repeated;
+    x[kBreaths] = rate > 0 ? line * clamp01(1 - std::abs(std::log2(3 * rate)) / 2) : 0;  // best once every 3 bars
+    x[kReturns] = line * s.returns;
+    x[kRhythmVariety] = line * s.variety;
     rival_signals(k, x);
     // A part heard in little of the song says little: its signals shrink with its share.
     for (std::size_t i = kSingle; i < kSignalCount; ++i) x[i] *= x[kPresence];
@@ -536,8 +555,9 @@ class Scorer {
     x[kSingsThrough] = rivals_sounding_ ? clamp01(static_cast<double>(s.sounding) / rivals_sounding_) : 1;
     if (!rival) return;
     std::size_t alone = 0, under = 0;
+    LineCursor cursor(rival->tones);
     for (const Tone& t : s.tones) {
-      const Tone* other = sounding_at(rival->tones, t.start + (t.end - t.start) / 2);
+      const Tone* other = cursor.at(t.start + (t.end - t.start) / 2);
       alone += other == nullptr;
       under += other && other->key > t.key;
     }

@@ -10,7 +10,7 @@ conditional logistic regression over each song's parts (the score the names and 
 give is its offset, so the music is weighed for where they say nothing), measures it
 cross-validated by song, and writes tvcmelody/part_model.cpp. Deterministic: the same
 songs give the same source byte for byte. --check FILE writes nothing and fails when
-FILE is not what the fit writes.
+FILE is not what the fit writes; exit status 77 when the corpora folder is missing.
 """
 
 import argparse
@@ -229,6 +229,9 @@ def main():
     parser.add_argument("--check", metavar="FILE", help="fail unless FILE is what the fit writes")
     parser.add_argument("--jobs", type=int, default=2)
     args = parser.parse_args()
+    if not os.path.isdir(args.corpora):
+        print(f"fit: no labelled songs at {args.corpora}", file=sys.stderr)
+        return 77  # the test's "skipped"
     names, songs = load_songs(os.path.abspath(args.tvcmelody), args.corpora, args.jobs,
                               say=lambda text: print(text, file=sys.stderr))
     cv = shares(songs, cross_validate(songs, len(names)))
