@@ -4,9 +4,9 @@
 // offset, fitted on the labelled songs of ../shared/corpora, each as it is and with its
 // names, text and lyrics taken out: band-study (96 songs), mixed-study (283 songs), pop909-study (303 songs).
 // The tune taken, cross-validated by song (5 folds): names kept / blanked
-//   band-study: 96.8% / 74.0%
-//   mixed-study: 99.6% / 97.2%
-//   pop909-study: 100.0% / 97.4%
+//   band-study: 96.8% / 75.0%
+//   mixed-study: 100.0% / 97.5%
+//   pop909-study: 100.0% / 97.7%
 #include "part_model.h"
 
 namespace tvcmelody {
@@ -32,31 +32,31 @@ const std::array<std::string_view, kSignalCount> kModelSignals = {
     "rhythm_variety",
     "sings_through",
     "fills_rests",
-    "under_rival",
+    "under_in_step",
 };
 
 const std::array<double, kSignalCount> kModelWeights = {
-    -0.2825,  // presence
-    3.4546,  // single
-    0.0974,  // highest
-    1.5208,  // steps
-    -0.6019,  // coverage
-    0.6429,  // onsets
-    -1.5102,  // long_notes
-    -1.7246,  // busy
-    -0.8127,  // few_pitches
-    -2.2358,  // bass_register
-    -1.4101,  // riff
-    0.1517,  // program
-    -2.3901,  // wide_range
-    -0.1902,  // leaps
-    0.1951,  // repeated_notes
-    0.3133,  // breaths
-    4.4310,  // returns
-    0.8318,  // rhythm_variety
-    0.2784,  // sings_through
-    0.0364,  // fills_rests
-    -2.8014,  // under_rival
+    -0.4563,  // presence
+    3.0127,  // single
+    0.3863,  // highest
+    1.5636,  // steps
+    -0.5179,  // coverage
+    0.4008,  // onsets
+    -1.5005,  // long_notes
+    -1.2606,  // busy
+    -0.7563,  // few_pitches
+    -2.2620,  // bass_register
+    -1.2715,  // riff
+    0.1598,  // program
+    -2.1232,  // wide_range
+    -0.3731,  // leaps
+    0.6826,  // repeated_notes
+    0.3234,  // breaths
+    4.3143,  // returns
+    0.7257,  // rhythm_variety
+    0.4996,  // sings_through
+    0.3628,  // fills_rests
+    -3.4446,  // under_in_step
 };
 
 }  // namespace tvcmelody

@@ -53,13 +53,13 @@ constexpr std::size_t kRivals = 3;
 enum Signal : std::size_t {
   kPresence, kSingle, kHighest, kSteps, kCoverage, kOnsets, kLongNotes, kBusy, kFewPitches, kBassRegister, kRiff,
   kProgramLeaning, kWideRange, kLeaps, kRepeatedNotes, kBreaths, kReturns, kRhythmVariety, kSingsThrough,
-  kFillsRests, kUnderRival
+  kFillsRests, kUnderInStep
 };
 
 constexpr std::array<std::string_view, kSignalCount> kSignalNames = {
     "presence", "single", "highest", "steps", "coverage", "onsets", "long_notes", "busy", "few_pitches",
     "bass_register", "riff", "program", "wide_range", "leaps", "repeated_notes", "breaths", "returns",
-    "rhythm_variety", "sings_through", "fills_rests", "under_rival"};
+    "rhythm_variety", "sings_through", "fills_rests", "under_in_step"};
 
 // The note a listener follows at each onset: a chord counts once, its highest note is
 // the tune's. It sounds until it ends or the next onset comes.
@@ -546,7 +546,9 @@ class Scorer {
   }
 
   // The part against the strongest other line: how much of all the lines' sound is its
-  // own, how much it plays where that one rests, and whether it lies under it.
+  // own, how much it plays where that one rests, and how much it moves in step with it
+  // and under it, as a harmony under a tune does (a descant or a second melody above a
+  // tune keeps a rhythm of its own).
   void rival_signals(std::size_t k, Signals& x) const {
     const Shape& s = shapes_[k];
     const Shape* rival = nullptr;  // the first of the rivals, by their first look, that is not this part
@@ -554,15 +556,16 @@ class Scorer {
       if (r != k && !rival) rival = &shapes_[r];
     x[kSingsThrough] = rivals_sounding_ ? clamp01(static_cast<double>(s.sounding) / rivals_sounding_) : 1;
     if (!rival) return;
+    const std::uint64_t together = static_cast<std::uint64_t>(std::max(smf_.division / 8, 1));  // a 32nd note
     std::size_t alone = 0, under = 0;
     LineCursor cursor(rival->tones);
     for (const Tone& t : s.tones) {
       const Tone* other = cursor.at(t.start + (t.end - t.start) / 2);
       alone += other == nullptr;
-      under += other && other->key > t.key;
+      under += other && other->key > t.key && std::max(other->start, t.start) - std::min(other->start, t.start) <= together;
     }
     x[kFillsRests] = static_cast<double>(alone) / s.onsets();
-    x[kUnderRival] = static_cast<double>(under) / s.onsets();
+    x[kUnderInStep] = static_cast<double>(under) / s.onsets();
   }
 
   // The signals that moved the part's score most from the song's average part, in words:
@@ -576,10 +579,13 @@ class Scorer {
     }
     std::sort(moved.begin(), moved.end());
     std::vector<std::string> words;
-    for (std::size_t m = 0; m < moved.size() && m < 2; ++m) words.push_back(signal_words(k, moved[m].second));
+    for (std::size_t m = 0; m < moved.size() && words.size() < 2; ++m)
+      if (std::string w = signal_words(k, moved[m].second); !w.empty()) words.push_back(std::move(w));
     return words;
   }
 
+  // The words for a signal on the side of the average the part lies; "" where that side
+  // says nothing a listener would hear (not a harmony, not a riff).
   std::string signal_words(std::size_t k, std::size_t i) const {
     const Shape& s = shapes_[k];
     const bool high = signals_[k][i] > means_[i];
@@ -592,21 +598,21 @@ class Scorer {
       case kSteps: return high ? "moves by steps" : "few steps";
       case kCoverage: return high ? "plays in most bars" : "in " + percent(s.coverage) + " of the bars";
       case kOnsets: return high ? "many notes" : "few notes";
-      case kLongNotes: return high ? "long notes" : "short notes";
-      case kBusy: return high ? "very busy" : "unhurried";
-      case kFewPitches: return high ? "one or two pitches" : "many pitches";
-      case kBassRegister: return high ? "lies low" : "above the bass";
-      case kRiff: return high ? "repeats its bars" : "bars that change";
+      case kLongNotes: return high ? "long notes" : "";
+      case kBusy: return high ? "very busy" : "";
+      case kFewPitches: return high ? "one or two pitches" : "";
+      case kBassRegister: return high ? "lies low" : "";
+      case kRiff: return high ? "repeats its bars" : "";
       case kProgramLeaning: return high ? "a melody's instrument" : "an accompaniment's instrument";
       case kWideRange: return high ? "wide range" : "singable range";
       case kLeaps: return high ? "wide leaps" : "few leaps";
-      case kRepeatedNotes: return high ? "repeated notes" : "few repeated notes";
+      case kRepeatedNotes: return high ? "repeated notes" : "";
       case kBreaths: return high ? breath_words(s.breaths) : "no breaths between phrases";
       case kReturns: return high ? "phrases come back" : "phrases do not come back";
       case kRhythmVariety: return high ? "syllable-like rhythm" : "even rhythm";
       case kSingsThrough: return high ? "sings through the song" : "a small share of the lines";
-      case kFillsRests: return high ? "fills the tune's rests" : "sings over the other lines";
-      case kUnderRival: return high ? "under another line" : "above the other lines";
+      case kFillsRests: return high ? "fills the tune's rests" : "";
+      case kUnderInStep: return high ? "a harmony under another line" : "";
     }
     return "";
   }

@@ -123,13 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
         Song{"PopNamed", nullptr, "pop", 1, 2, 1, "named MELODY"},
         Song{"PopWithoutNames", nullptr, "pop-unnamed", 2, 2, 1, "one note at a time"},
         Song{"ArpeggiosAboveTheTune", nullptr, "arpeggio", 3, 1, 1, "one note at a time"},
-        Song{"PianoLeftHandBusier", nullptr, "piano", 4, 3, 1, "above the other lines"},
+        Song{"PianoLeftHandBusier", nullptr, "piano", 4, 3, 1, "one note at a time"},
         Song{"NamesInSpanishAndGerman", nullptr, "foreign", 5, 3, 1, "named Melodia"},
         Song{"KaraokeWordsTrack", nullptr, "karaoke", 6, 3, 1, "follows the lyrics"},
-        Song{"HighIntroFill", nullptr, "fill", 7, 3, 1, "above the other lines"},
-        Song{"GameBandInOneTrack", nullptr, "band", 8, 1, 1, "above the other lines"},
+        Song{"HighIntroFill", nullptr, "fill", 7, 3, 1, "one note at a time"},
+        Song{"GameBandInOneTrack", nullptr, "band", 8, 1, 1, "one note at a time"},
         Song{"RiffAboveTheTune", nullptr, "riff", 9, 3, 1, "one note at a time"},
-        Song{"AbcReelWithChords", kReel, nullptr, 0, 2, 1, "one note at a time, above the other lines"},
+        Song{"AbcReelWithChords", kReel, nullptr, 0, 2, 1, "one note at a time"},
         Song{"AbcLowAirWithChords", kAir, nullptr, 0, 2, 1, "one note at a time"},
         Song{"AbcWordsUnderADescant", kSong, nullptr, 0, 2, 1, "follows the lyrics"},
         Song{"AbcHalfNotesWithWordsOverABass", kHymn, nullptr, 0, 2, 1, "follows the lyrics"}),
@@ -237,8 +237,8 @@ TEST(ChoiceReport, NamesACloseRunnerUpAndTheOptionThatTakesIt) {
   const ProgramRun r = tvcmelody(dir, {"song.mid", "melody.mid"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-            "melody: track 2, channel 1, 12 notes (one note at a time, above the other lines, moves by steps; close: "
-            "track 3, channel 1 (one note at a time, above the other lines, moves by steps), try --track 3)\n");
+            "melody: track 2, channel 1, 12 notes (one note at a time, moves by steps; close: track 3, channel 1 "
+            "(one note at a time, moves by steps), try --track 3)\n");
   const ProgramRun taken = tvcmelody(dir, {"--track", "3", "song.mid", "melody.mid"});
   EXPECT_EQ(taken.out.substr(0, taken.out.find('\n') + 1), "melody: track 3, channel 1, 12 notes\n");
 }
