@@ -81,19 +81,22 @@ Bytes song_of(std::vector<TrackWriter> parts) {
   return tvc::midi::smf(1, 480, parts);
 }
 
-// An intro, verses, an interlude and an ending on a high line of eighths with leaps;
-// between them the tune, whose breaths that line fills.
+// An intro, an interlude and an ending on a high line of eighths, runs up and down; between
+// them the tune, whose breaths that line fills, and under the second half of each verse
+// it holds a counter-line above the tune: it plays in every bar, the tune in three of four.
 Bytes counter_line_fills_the_rests(const std::string& counter_name) {
   Line tune, counter;
   auto run = [&](std::uint32_t bar) {
-    const int keys[] = {72, 76, 79, 84, 79, 76, 72, 79};
-    for (int i = 0; i < 8; ++i) counter.push_back({bar * kBar + i * kEighth, kEighth, keys[i]});
+    const int up[] = {72, 74, 76, 77, 79, 81, 83, 84}, down[] = {88, 86, 84, 83, 81, 79, 77, 76};
+    for (int i = 0; i < 8; ++i) counter.push_back({bar * kBar + i * kEighth, kEighth, bar % 2 ? down[i] : up[i]});
   };
   for (std::uint32_t bar : {0u, 1u, 2u, 3u, 20u, 21u, 22u, 23u, 40u, 41u, 42u, 43u}) run(bar);
   for (std::uint32_t verse : {4u, 24u}) {
     for (std::uint32_t phrase = 0; phrase < 4; ++phrase) {
       const std::uint32_t bar = verse + 4 * phrase;
       add_phrase(tune, bar, phrase % 2 ? 2 : 0);
+      for (std::uint32_t b = 0; phrase >= 2 && b < 3; ++b)
+        for (std::uint32_t q = 0; q < 4; ++q) counter.push_back({(bar + b) * kBar + q * 2 * kEighth, 2 * kEighth, 79 - q});
       for (int i = 0; i < 2; ++i) counter.push_back({(bar + 3) * kBar + (6 + i) * kEighth, kEighth, 84 - 3 * i});
     }
   }
@@ -102,21 +105,21 @@ Bytes counter_line_fills_the_rests(const std::string& counter_name) {
   return song_of(tracks);
 }
 
-// A line of sixteenths over two octaves above the tune, all through the song.
+// A line of eighths over two octaves above the tune, all through the song.
 Bytes wide_line_above_a_narrow_tune() {
   Line tune, line;
   for (std::uint32_t bar = 0; bar < 24; bar += 4) add_phrase(tune, bar, bar % 8 ? 2 : 0);
-  const int keys[] = {72, 79, 84, 88, 91, 96, 91, 88, 84, 79, 76, 72, 76, 79, 84, 88};
+  const int up[] = {72, 74, 76, 79, 81, 84, 88, 91}, down[] = {93, 91, 88, 86, 84, 81, 79, 76};
   for (std::uint32_t bar = 0; bar < 24; ++bar)
-    for (std::uint32_t i = 0; i < 16; ++i)
-      line.push_back({bar * kBar + i * kEighth / 2, kEighth / 2, keys[i] + static_cast<int>(bar % 2) * 2});
+    for (std::uint32_t i = 0; i < 8; ++i)
+      line.push_back({bar * kBar + i * kEighth, kEighth, (bar % 2 ? down[i] : up[i]) + (bar % 4 < 2 ? 0 : 2)});
   std::vector<TrackWriter> tracks{track_of(0, line), track_of(1, tune)};
   add_accompaniment(tracks, 24, 2);
   return song_of(tracks);
 }
 
-// A hymn in four voices, the tune on top over an alto and a tenor that hold the chords'
-// notes, and a descant of half notes high above it.
+// A hymn in four voices, the tune on top over an alto and a tenor that sing its rhythm
+// on the chords' notes, and a descant of half notes high above it.
 struct Hymn {
   Line descant, soprano, alto, tenor, bass;
 };
@@ -124,12 +127,15 @@ struct Hymn {
 Hymn hymn() {
   Hymn h;
   for (std::uint32_t bar = 0; bar < 16; bar += 4) add_phrase(h.soprano, bar);
+  for (const N& n : h.soprano) {
+    const bool other = n.start / (4 * kEighth) % 2;
+    h.alto.push_back({n.start, n.length, other ? 59 : 60});
+    h.tenor.push_back({n.start, n.length, other ? 55 : 52});
+  }
   for (std::uint32_t bar = 0; bar < 16; ++bar) {
     for (std::uint32_t half = 0; half < 2; ++half) {
       const std::uint32_t at = bar * kBar + half * 4 * kEighth;
       const bool other = (bar + half) % 2;
-      h.alto.push_back({at, 4 * kEighth, other ? 59 : 60});
-      h.tenor.push_back({at, 4 * kEighth, other ? 55 : 52});
       h.bass.push_back({at, 4 * kEighth, other ? 43 : 48});
       h.descant.push_back({at, 4 * kEighth, (bar + half) % 3 ? 76 : 79});
     }
