@@ -96,7 +96,8 @@ Bytes counter_line_fills_the_rests(const std::string& counter_name) {
       const std::uint32_t bar = verse + 4 * phrase;
       add_phrase(tune, bar, phrase % 2 ? 2 : 0);
       for (std::uint32_t b = 0; phrase >= 2 && b < 3; ++b)
-        for (std::uint32_t q = 0; q < 4; ++q) counter.push_back({(bar + b) * kBar + q * 2 * kEighth, 2 * kEighth, 79 - q});
+        for (int q = 0; q < 4; ++q)
+          counter.push_back({(bar + b) * kBar + static_cast<std::uint32_t>(q) * 2 * kEighth, 2 * kEighth, 79 - q});
       for (int i = 0; i < 2; ++i) counter.push_back({(bar + 3) * kBar + (6 + i) * kEighth, kEighth, 84 - 3 * i});
     }
   }
