@@ -4,7 +4,7 @@
 // offset, fitted on the labelled songs of ../shared/corpora, each as it is and with its
 // names, text and lyrics taken out: band-study (96 songs), mixed-study (283 songs), pop909-study (303 songs).
 // The tune taken, cross-validated by song (5 folds): names kept / blanked
-//   band-study: 96.8% / 75.0%
+//   band-study: 98.9% / 76.0%
 //   mixed-study: 100.0% / 97.5%
 //   pop909-study: 100.0% / 97.7%
 #include "part_model.h"
@@ -36,27 +36,27 @@ const std::array<std::string_view, kSignalCount> kModelSignals = {
 };
 
 const std::array<double, kSignalCount> kModelWeights = {
-    -0.4563,  // presence
-    3.0127,  // single
-    0.3863,  // highest
-    1.5636,  // steps
-    -0.5179,  // coverage
-    0.4008,  // onsets
-    -1.5005,  // long_notes
-    -1.2606,  // busy
-    -0.7563,  // few_pitches
-    -2.2620,  // bass_register
-    -1.2715,  // riff
-    0.1598,  // program
-    -2.1232,  // wide_range
-    -0.3731,  // leaps
-    0.6826,  // repeated_notes
-    0.3234,  // breaths
-    4.3143,  // returns
-    0.7257,  // rhythm_variety
-    0.4996,  // sings_through
-    0.3628,  // fills_rests
-    -3.4446,  // under_in_step
+    -0.7687,  // presence
+    2.9940,  // single
+    0.7683,  // highest
+    1.6500,  // steps
+    -0.7248,  // coverage
+    0.9152,  // onsets
+    -1.0056,  // long_notes
+    -0.5600,  // busy
+    -0.7018,  // few_pitches
+    -2.2640,  // bass_register
+    -1.3053,  // riff
+    0.4258,  // program
+    -2.2085,  // wide_range
+    -0.3714,  // leaps
+    0.8335,  // repeated_notes
+    0.3432,  // breaths
+    4.3196,  // returns
+    0.4648,  // rhythm_variety
+    0.4801,  // sings_through
+    0.4728,  // fills_rests
+    -3.6461,  // under_in_step
 };
 
 }  // namespace tvcmelody

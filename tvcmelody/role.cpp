@@ -536,7 +536,7 @@ class Scorer {
     x[kLeaps] = line * s.leaps;
     x[kRepeatedNotes] = line * s.repeated;
     x[kBreaths] = rate > 0 ? line * clamp01(1 - std::abs(std::log2(3 * rate)) / 2) : 0;  // best once every 3 bars
-    x[kReturns] = line * s.returns;
+    x[kReturns] = line * (1 - x[kBusy]) * s.returns;  // a figuration comes back with its chords
     x[kRhythmVariety] = line * s.variety;
     rival_signals(k, x);
     // A part heard in little of the song says little: its signals shrink with its share.
@@ -548,7 +548,7 @@ class Scorer {
   // The part against the strongest other line: how much of all the lines' sound is its
   // own, how much it plays where that one rests, and how much it moves in step with it
   // and under it, as a harmony under a tune does (a descant or a second melody above a
-  // tune keeps a rhythm of its own).
+  // tune keeps a rhythm of its own, and a line an octave above doubles it).
   void rival_signals(std::size_t k, Signals& x) const {
     const Shape& s = shapes_[k];
     const Shape* rival = nullptr;  // the first of the rivals, by their first look, that is not this part
@@ -562,10 +562,15 @@ class Scorer {
     for (const Tone& t : s.tones) {
       const Tone* other = cursor.at(t.start + (t.end - t.start) / 2);
       alone += other == nullptr;
-      under += other && other->key > t.key && std::max(other->start, t.start) - std::min(other->start, t.start) <= together;
+      // An octave above doubles the part: the same tune, not a harmony over it.
+      under += other && other->key > t.key && (other->key - t.key) % 12 != 0 &&
+               std::max(other->start, t.start) - std::min(other->start, t.start) <= together;
     }
     x[kFillsRests] = static_cast<double>(alone) / s.onsets();
-    x[kUnderInStep] = static_cast<double>(under) / s.onsets();
+    // A busier line above meets every onset of the part: in step only as far as the two
+    // have as many onsets.
+    const double as_many = std::min(1.0, static_cast<double>(s.onsets()) / rival->onsets());
+    x[kUnderInStep] = as_many * static_cast<double>(under) / s.onsets();
   }
 
   // The signals that moved the part's score most from the song's average part, in words:
@@ -612,7 +617,7 @@ class Scorer {
       case kRhythmVariety: return high ? "syllable-like rhythm" : "even rhythm";
       case kSingsThrough: return high ? "sings through the song" : "a small share of the lines";
       case kFillsRests: return high ? "fills the tune's rests" : "";
-      case kUnderInStep: return high ? "a harmony under another line" : "";
+      case kUnderInStep: return high ? "in step under another line" : "";
     }
     return "";
   }

@@ -248,7 +248,8 @@ TEST(Features, RowsOfASmallSongAsWorkedOutByHand) {
   // two pitches; 45.5 is 0.95 of the way from G3 down to A2; all 7 moves leaps, but
   // its line counts 1 - 0.95; bars 2-4 as bar 1; its notes at 2400 and 7200 (their
   // middles) fall where the tune rests, the other 6 under the tune, and of these only
-  // the last but one, in bar 4, begins with the tune's note: in step with it.
+  // the last but one, in bar 4, begins with the tune's note: in step with it, 1 of 8,
+  // counted 8/13 as the bass has fewer onsets than the tune.
   const char* expected[] = {
       "track,channel,drums,fixed,presence,single,highest,steps,coverage,onsets,long_notes,busy,few_pitches,"
       "bass_register,riff,program,wide_range,leaps,repeated_notes,breaths,returns,rhythm_variety,sings_through,"
@@ -256,7 +257,7 @@ TEST(Features, RowsOfASmallSongAsWorkedOutByHand) {
       "2,1,0,0.000000,0.812500,0.812500,0.812500,0.631944,0.650000,0.812500,0.000000,0.000000,0.000000,0.000000,"
       "0.203125,0.000000,0.000000,0.000000,0.203125,0.643891,0.000000,0.135417,0.710938,0.000000,0.000000",
       "3,2,0,-6.000000,0.500000,0.500000,0.000000,0.000000,0.400000,0.307692,0.166667,0.000000,0.500000,0.475000,"
-      "0.375000,0.000000,0.000000,0.025000,0.000000,0.000000,0.000000,0.000000,0.500000,0.125000,0.062500",
+      "0.375000,0.000000,0.000000,0.025000,0.000000,0.000000,0.000000,0.000000,0.500000,0.125000,0.038462",
   };
   std::vector<std::string> lines;
   for (std::size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
