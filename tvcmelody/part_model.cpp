@@ -4,9 +4,9 @@
 // offset, fitted on the labelled songs of ../shared/corpora, each as it is and with its
 // names, text and lyrics taken out: band-study (96 songs), mixed-study (283 songs), pop909-study (303 songs).
 // The tune taken, cross-validated by song (5 folds): names kept / blanked
-//   band-study: 98.9% / 76.0%
+//   band-study: 98.9% / 77.1%
 //   mixed-study: 100.0% / 97.5%
-//   pop909-study: 100.0% / 97.7%
+//   pop909-study: 100.0% / 98.0%
 #include "part_model.h"
 
 namespace tvcmelody {
@@ -33,30 +33,32 @@ const std::array<std::string_view, kSignalCount> kModelSignals = {
     "sings_through",
     "fills_rests",
     "under_in_step",
+    "over_in_step",
 };
 
 const std::array<double, kSignalCount> kModelWeights = {
-    -0.7687,  // presence
-    2.9940,  // single
-    0.7683,  // highest
-    1.6500,  // steps
-    -0.7248,  // coverage
-    0.9152,  // onsets
-    -1.0056,  // long_notes
-    -0.5600,  // busy
-    -0.7018,  // few_pitches
-    -2.2640,  // bass_register
-    -1.3053,  // riff
-    0.4258,  // program
-    -2.2085,  // wide_range
-    -0.3714,  // leaps
-    0.8335,  // repeated_notes
-    0.3432,  // breaths
-    4.3196,  // returns
-    0.4648,  // rhythm_variety
-    0.4801,  // sings_through
-    0.4728,  // fills_rests
-    -3.6461,  // under_in_step
+    -0.8369,  // presence
+    2.8513,  // single
+    0.5870,  // highest
+    1.6907,  // steps
+    -0.7661,  // coverage
+    0.6303,  // onsets
+    -0.9639,  // long_notes
+    -0.5214,  // busy
+    -0.7324,  // few_pitches
+    -2.2779,  // bass_register
+    -1.3058,  // riff
+    0.4227,  // program
+    -2.1401,  // wide_range
+    -0.4704,  // leaps
+    1.0880,  // repeated_notes
+    0.3555,  // breaths
+    4.2549,  // returns
+    0.4399,  // rhythm_variety
+    0.4842,  // sings_through
+    0.7492,  // fills_rests
+    -2.0073,  // under_in_step
+    2.3933,  // over_in_step
 };
 
 }  // namespace tvcmelody

@@ -8,7 +8,7 @@
 
 namespace tvcmelody {
 
-inline constexpr std::size_t kSignalCount = 21;
+inline constexpr std::size_t kSignalCount = 22;
 
 // The signals' names as --features heads its columns; the fitted source repeats them,
 // and role.cpp checks they agree.

@@ -53,13 +53,13 @@ constexpr std::size_t kRivals = 3;
 enum Signal : std::size_t {
   kPresence, kSingle, kHighest, kSteps, kCoverage, kOnsets, kLongNotes, kBusy, kFewPitches, kBassRegister, kRiff,
   kProgramLeaning, kWideRange, kLeaps, kRepeatedNotes, kBreaths, kReturns, kRhythmVariety, kSingsThrough,
-  kFillsRests, kUnderInStep
+  kFillsRests, kUnderInStep, kOverInStep
 };
 
 constexpr std::array<std::string_view, kSignalCount> kSignalNames = {
     "presence", "single", "highest", "steps", "coverage", "onsets", "long_notes", "busy", "few_pitches",
     "bass_register", "riff", "program", "wide_range", "leaps", "repeated_notes", "breaths", "returns",
-    "rhythm_variety", "sings_through", "fills_rests", "under_in_step"};
+    "rhythm_variety", "sings_through", "fills_rests", "under_in_step", "over_in_step"};
 
 // The note a listener follows at each onset: a chord counts once, its highest note is
 // the tune's. It sounds until it ends or the next onset comes.
@@ -557,20 +557,25 @@ class Scorer {
     x[kSingsThrough] = rivals_sounding_ ? clamp01(static_cast<double>(s.sounding) / rivals_sounding_) : 1;
     if (!rival) return;
     const std::uint64_t together = static_cast<std::uint64_t>(std::max(smf_.division / 8, 1));  // a 32nd note
-    std::size_t alone = 0, under = 0;
+    std::size_t alone = 0, under = 0, over = 0;
     LineCursor cursor(rival->tones);
     for (const Tone& t : s.tones) {
       const Tone* other = cursor.at(t.start + (t.end - t.start) / 2);
       alone += other == nullptr;
-      // An octave above doubles the part: the same tune, not a harmony over it.
-      under += other && other->key > t.key && (other->key - t.key) % 12 != 0 &&
-               std::max(other->start, t.start) - std::min(other->start, t.start) <= together;
+      // An octave away doubles the part: the same tune, not a harmony with it.
+      if (!other || (other->key - t.key) % 12 == 0 ||
+          std::max(other->start, t.start) - std::min(other->start, t.start) > together)
+        continue;
+      under += other->key > t.key;
+      over += other->key < t.key;
     }
     x[kFillsRests] = static_cast<double>(alone) / s.onsets();
-    // A busier line above meets every onset of the part: in step only as far as the two
-    // have as many onsets.
-    const double as_many = std::min(1.0, static_cast<double>(s.onsets()) / rival->onsets());
+    // A busier line meets every onset of the part, and a slower one meets some of it
+    // with each of its own: in step only as far as the two have as many onsets.
+    const double as_many = static_cast<double>(std::min(s.onsets(), rival->onsets())) /
+                           static_cast<double>(std::max(s.onsets(), rival->onsets()));
     x[kUnderInStep] = as_many * static_cast<double>(under) / s.onsets();
+    x[kOverInStep] = as_many * static_cast<double>(over) / s.onsets();
   }
 
   // The signals that moved the part's score most from the song's average part, in words:
@@ -618,6 +623,7 @@ class Scorer {
       case kSingsThrough: return high ? "sings through the song" : "a small share of the lines";
       case kFillsRests: return high ? "fills the tune's rests" : "";
       case kUnderInStep: return high ? "in step under another line" : "";
+      case kOverInStep: return high ? "the top of voices in step" : "";
     }
     return "";
   }

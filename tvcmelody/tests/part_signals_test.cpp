@@ -106,11 +106,11 @@ Bytes counter_line_fills_the_rests(const std::string& counter_name) {
   return song_of(tracks);
 }
 
-// A line of eighths over two octaves above the tune, all through the song.
+// A line of eighths over two octaves above the tune, leaps and steps, all through the song.
 Bytes wide_line_above_a_narrow_tune() {
   Line tune, line;
   for (std::uint32_t bar = 0; bar < 24; bar += 4) add_phrase(tune, bar, bar % 8 ? 2 : 0);
-  const int up[] = {72, 74, 76, 79, 81, 84, 88, 91}, down[] = {93, 91, 88, 86, 84, 81, 79, 76};
+  const int up[] = {72, 76, 79, 84, 88, 91, 96, 93}, down[] = {91, 88, 86, 84, 79, 76, 72, 74};
   for (std::uint32_t bar = 0; bar < 24; ++bar)
     for (std::uint32_t i = 0; i < 8; ++i)
       line.push_back({bar * kBar + i * kEighth, kEighth, (bar % 2 ? down[i] : up[i]) + (bar % 4 < 2 ? 0 : 2)});
@@ -172,7 +172,6 @@ struct Case {
   std::function<Bytes()> song;
   int track;           // the tune's, counted from 1
   const char* reason;  // a part of what the choice says
-  bool clear = true;   // no other part comes close
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -191,17 +190,14 @@ TEST_P(SecondLines, LeaveTheTune) {
              roles[k].reason;
   EXPECT_EQ(choice.part->track + 1, c.track) << table;
   EXPECT_NE(choice.role.reason.find(c.reason), std::string::npos) << table;
-  if (c.clear) {
-    EXPECT_EQ(choice.runner_up, nullptr) << table;
-  }
+  EXPECT_EQ(choice.runner_up, nullptr) << table;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Songs, SecondLines,
     testing::Values(Case{"CounterLineFillsTheRests", [] { return counter_line_fills_the_rests(""); }, 3, "one note"},
                     Case{"WideLineAboveANarrowTune", wide_line_above_a_narrow_tune, 3, "one note"},
-                    // A descant is a tune as well: it may come close.
-                    Case{"TuneUnderAHighDescant", tune_under_a_descant, 3, "one note", false},
+                    Case{"TuneUnderAHighDescant", tune_under_a_descant, 3, "one note"},
                     // Names and lyrics outweigh what the music says.
                     Case{"CounterLineNamedMelody", [] { return counter_line_fills_the_rests("Melody"); }, 2,
                          "named Melody"},
@@ -244,20 +240,22 @@ TEST(Features, RowsOfASmallSongAsWorkedOutByHand) {
   // key; 10 of the 12 times between onsets are quarters; its range is E5 less C5, 5 keys
   // (under an octave: 0); one breath in 4 bars: 1 - |log2(3/4)| / 2 = 0.792481; bar 3
   // repeats bar 1, 1 of 4 bars; it sounds 6720 of the 7680 ticks the two lines fill,
-  // always over the bass. The bass: presence 1 * 8/16; notes of 2 quarters, long 1/3;
+  // always over the bass, and over a bass note begun with it at 6 of its onsets (at 2
+  // more the bass begins an octave under it, a doubling): 6/13, counted 8/13 as the
+  // bass has 8 onsets to its 13. The bass: presence 1 * 8/16; notes of 2 quarters, long 1/3;
   // two pitches; 45.5 is 0.95 of the way from G3 down to A2; all 7 moves leaps, but
   // its line counts 1 - 0.95; bars 2-4 as bar 1; its notes at 2400 and 7200 (their
   // middles) fall where the tune rests, the other 6 under the tune, and of these only
   // the last but one, in bar 4, begins with the tune's note: in step with it, 1 of 8,
-  // counted 8/13 as the bass has fewer onsets than the tune.
+  // counted 8/13.
   const char* expected[] = {
       "track,channel,drums,fixed,presence,single,highest,steps,coverage,onsets,long_notes,busy,few_pitches,"
       "bass_register,riff,program,wide_range,leaps,repeated_notes,breaths,returns,rhythm_variety,sings_through,"
-      "fills_rests,under_in_step",
+      "fills_rests,under_in_step,over_in_step",
       "2,1,0,0.000000,0.812500,0.812500,0.812500,0.631944,0.650000,0.812500,0.000000,0.000000,0.000000,0.000000,"
-      "0.203125,0.000000,0.000000,0.000000,0.203125,0.643891,0.000000,0.135417,0.710938,0.000000,0.000000",
+      "0.203125,0.000000,0.000000,0.000000,0.203125,0.643891,0.000000,0.135417,0.710938,0.000000,0.000000,0.230769",
       "3,2,0,-6.000000,0.500000,0.500000,0.000000,0.000000,0.400000,0.307692,0.166667,0.000000,0.500000,0.475000,"
-      "0.375000,0.000000,0.000000,0.025000,0.000000,0.000000,0.000000,0.000000,0.500000,0.125000,0.038462",
+      "0.375000,0.000000,0.000000,0.025000,0.000000,0.000000,0.000000,0.000000,0.500000,0.125000,0.038462,0.000000",
   };
   std::vector<std::string> lines;
   for (std::size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
