@@ -2,11 +2,15 @@
 // The weights of the musical signals that tell a part's tune, a conditional logistic
 // regression (L2 1.0) over each song's parts, the score of their names and lyrics its
 // offset, fitted on the labelled songs of ../shared/corpora, each as it is and with its
-// names, text and lyrics taken out: band-study (96 songs), mixed-study (283 songs), pop909-study (303 songs).
-// The tune taken, cross-validated by song (5 folds): names kept / blanked
+// names, text and lyrics taken out:
+//   band-study: 96 songs
+//   mixed-study: 283 songs
+//   pop909-study: 303 songs
+// The tune taken, cross-validated by song (5 folds), names kept / blanked:
 //   band-study: 98.9% / 77.1%
 //   mixed-study: 100.0% / 97.5%
 //   pop909-study: 100.0% / 98.0%
+
 #include "part_model.h"
 
 namespace tvcmelody {

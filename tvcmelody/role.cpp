@@ -425,17 +425,8 @@ class Scorer {
     ranks_ = register_ranks(shapes_, parts);
     for (std::size_t k = 0; k < parts.size(); ++k) fixed_.push_back(fixed_score(k));
     find_rivals();
-    Signals sums{};
-    std::size_t counted = 0;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-      signals_.push_back(signals_of(k));
-      if (parts[k].channel == kDrumChannel) continue;
-      for (std::size_t i = 0; i < kSignalCount; ++i) sums[i] += signals_.back()[i];
-      ++counted;
-    }
-    for (std::size_t i = 0; i < kSignalCount; ++i) means_[i] = counted ? sums[i] / counted : 0;
-    for (std::size_t k = 0; k < parts.size(); ++k)
-      if (parts[k].channel != kDrumChannel) mean_score_ += score(k) / counted;
+    for (std::size_t k = 0; k < parts.size(); ++k) signals_.push_back(signals_of(k));
+    find_two_best();
   }
 
   double fixed(std::size_t k) const { return fixed_[k]; }
@@ -578,27 +569,44 @@ class Scorer {
     x[kOverInStep] = as_many * static_cast<double>(over) / s.onsets();
   }
 
-  // The signals that moved the part's score most from the song's average part, in words:
-  // for a part above the average those that lifted it, for one below those that sank it.
+  // The two best parts outside the drum channel, by score, the first among equals.
+  void find_two_best() {
+    for (std::size_t k = 0; k < parts_.size(); ++k) {
+      if (parts_[k].channel == kDrumChannel) continue;
+      if (!best_ || score(k) > score(*best_)) {
+        second_ = best_;
+        best_ = k;
+      } else if (!second_ || score(k) > score(*second_)) {
+        second_ = k;
+      }
+    }
+  }
+
+  // The signals that set the part apart from the one it is measured against, in words:
+  // the best part against the second, every other part against the best; for a part
+  // above it those that lifted it, for one below those that sank it.
   std::vector<std::string> telling_words(std::size_t k) const {
-    const double side = score(k) >= mean_score_ ? 1 : -1;
+    const std::optional<std::size_t> other = k == best_ ? second_ : best_;
+    if (!other) return {};
+    const Signals& against = signals_[*other];
+    const double side = score(k) >= score(*other) ? 1 : -1;
     std::vector<std::pair<double, std::size_t>> moved;
     for (std::size_t i = 0; i < kSignalCount; ++i) {
-      const double by = side * kModelWeights[i] * (signals_[k][i] - means_[i]);
+      const double by = side * kModelWeights[i] * (signals_[k][i] - against[i]);
       if (i != kSingle && by >= kTellingWeight) moved.push_back({-by, i});
     }
     std::sort(moved.begin(), moved.end());
     std::vector<std::string> words;
     for (std::size_t m = 0; m < moved.size() && words.size() < 2; ++m)
-      if (std::string w = signal_words(k, moved[m].second); !w.empty()) words.push_back(std::move(w));
+      if (std::string w = signal_words(k, moved[m].second, against); !w.empty()) words.push_back(std::move(w));
     return words;
   }
 
-  // The words for a signal on the side of the average the part lies; "" where that side
+  // The words for a signal on the side the part lies of the other's; "" where that side
   // says nothing a listener would hear (not a harmony, not a riff).
-  std::string signal_words(std::size_t k, std::size_t i) const {
+  std::string signal_words(std::size_t k, std::size_t i, const Signals& against) const {
     const Shape& s = shapes_[k];
-    const bool high = signals_[k][i] > means_[i];
+    const bool high = signals_[k][i] > against[i];
     switch (static_cast<Signal>(i)) {
       case kPresence: return high ? "plays through the song" : "plays in little of the song";
       case kSingle: return high ? "one note at a time" : "chords";
@@ -646,8 +654,7 @@ class Scorer {
   std::vector<std::size_t> rivals_;
   std::uint64_t rivals_sounding_ = 0;
   std::vector<Signals> signals_;
-  Signals means_{};
-  double mean_score_ = 0;  // of the parts outside the drum channel
+  std::optional<std::size_t> best_, second_;
 };
 
 bool model_matches_signals() {

@@ -206,13 +206,14 @@ def source_text(names, w, songs, cv):
         "// The weights of the musical signals that tell a part's tune, a conditional logistic",
         f"// regression (L2 {L2}) over each song's parts, the score of their names and lyrics its",
         "// offset, fitted on the labelled songs of ../shared/corpora, each as it is and with its",
-        "// names, text and lyrics taken out: " + ", ".join(f"{name} ({counts[name]} songs)" for name in sets) + ".",
-        f"// The tune taken, cross-validated by song ({FOLDS} folds): names kept / blanked",
+        "// names, text and lyrics taken out:",
     ]
+    lines += [f"//   {name}: {counts[name]} songs" for name in sets]
+    lines.append(f"// The tune taken, cross-validated by song ({FOLDS} folds), names kept / blanked:")
     for name in sets:
         kept, blanked = cv.get((name, "names"), (0, 0)), cv.get((name, "blanked"), (0, 0))
         lines.append(f"//   {name}: {percent(*kept)} / {percent(*blanked)}")
-    lines += ['#include "part_model.h"', "", "namespace tvcmelody {", "",
+    lines += ["", '#include "part_model.h"', "", "namespace tvcmelody {", "",
               "const std::array<std::string_view, kSignalCount> kModelSignals = {"]
     lines += [f'    "{n}",' for n in names]
     lines += ["};", "", "const std::array<double, kSignalCount> kModelWeights = {"]

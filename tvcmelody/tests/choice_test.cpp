@@ -238,8 +238,8 @@ TEST(ChoiceReport, NamesACloseRunnerUpAndTheOptionThatTakesIt) {
   const ProgramRun r = tvcmelody(dir, {"song.mid", "melody.mid"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-            "melody: track 2, channel 1, 12 notes (one note at a time, moves by steps; close: track 3, channel 1 "
-            "(one note at a time, moves by steps), try --track 3)\n");
+            "melody: track 2, channel 1, 12 notes (one note at a time; close: track 3, channel 1 "
+            "(one note at a time), try --track 3)\n");
   const ProgramRun taken = tvcmelody(dir, {"--track", "3", "song.mid", "melody.mid"});
   EXPECT_EQ(taken.out.substr(0, taken.out.find('\n') + 1), "melody: track 3, channel 1, 12 notes\n");
 }

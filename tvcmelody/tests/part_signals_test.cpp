@@ -82,8 +82,8 @@ Bytes song_of(std::vector<TrackWriter> parts) {
 }
 
 // An intro, an interlude and an ending on a high line of eighths, runs up and down; between
-// them the tune, whose breaths that line fills, and under the second half of each verse
-// it holds a counter-line above the tune: it plays in every bar, the tune in three of four.
+// them the tune, whose breaths that line fills, and in the second half of each verse it
+// plays a counter-line above the tune: it plays in as many bars as the tune, and more notes.
 Bytes counter_line_fills_the_rests(const std::string& counter_name) {
   Line tune, counter;
   auto run = [&](std::uint32_t bar) {
