@@ -22,8 +22,12 @@ import subprocess
 import sys
 import tempfile
 
-import mido
-import numpy as np
+# One thread for the linear algebra: the same sums in the same order on every machine.
+for _threads in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ.setdefault(_threads, "1")
+
+import mido  # noqa: E402
+import numpy as np  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
