@@ -360,10 +360,11 @@ struct Names {
   Title title = Title::no;
 };
 
-Names names_of(const Smf& smf, const Part& part) {
+// title: the first track's name, looked up once for all parts.
+Names names_of(const Smf& smf, const Part& part, const Bytes& title) {
   Names n{meta_text(smf.tracks[part.track], kMetaTrackName), meta_text(smf.tracks[part.track], kMetaInstrumentName)};
   if (smf.format == 2) return n;
-  if (smf.tracks.size() == 1 || (part.track > 0 && n.track == meta_text(smf.tracks[0], kMetaTrackName)))
+  if (smf.tracks.size() == 1 || (part.track > 0 && n.track == title))
     n.title = Title::yes;
   else if (part.track == 0)
     n.title = Title::maybe;
@@ -423,6 +424,7 @@ class Scorer {
     for (std::size_t k = 0; k < parts.size(); ++k)
       if (parts[k].channel != kDrumChannel) most_onsets_ = std::max(most_onsets_, shapes_[k].onsets());
     ranks_ = register_ranks(shapes_, parts);
+    if (!smf.tracks.empty()) title_ = meta_text(smf.tracks[0], kMetaTrackName);
     for (std::size_t k = 0; k < parts.size(); ++k) fixed_.push_back(fixed_score(k));
     find_rivals();
     for (std::size_t k = 0; k < parts.size(); ++k) signals_.push_back(signals_of(k));
@@ -466,7 +468,7 @@ class Scorer {
   // What the names and the lyrics say, weighed by hand.
   double fixed_score(std::size_t k) {
     fixed_words_.emplace_back();
-    double score = name_score(names_of(smf_, parts_[k]), fixed_words_.back());
+    double score = name_score(names_of(smf_, parts_[k], title_), fixed_words_.back());
     const double lyrics = best_lyrics_ < 0.5 ? 0 : clamp01(1 - (best_lyrics_ - lyrics_[k]) / kLyricsMargin);
     if (lyrics >= 0.5) fixed_words_.back().push_back("follows the lyrics");
     return score + kLyrics * lyrics;
@@ -629,7 +631,8 @@ class Scorer {
       case kReturns: return high ? "phrases come back" : "phrases do not come back";
       case kRhythmVariety: return high ? "syllable-like rhythm" : "even rhythm";
       case kSingsThrough: return high ? "sings through the song" : "a small share of the lines";
-      case kFillsRests: return high ? "fills the tune's rests" : "";
+      case kFillsRests:  // the rests of the part taken, or of the one it is taken over
+        return !high ? "" : k == best_ ? "plays on where the other line rests" : "fills the tune's rests";
       case kUnderInStep: return high ? "in step under another line" : "";
       case kOverInStep: return high ? "the top of voices in step" : "";
     }
@@ -655,6 +658,7 @@ class Scorer {
   std::uint64_t rivals_sounding_ = 0;
   std::vector<Signals> signals_;
   std::optional<std::size_t> best_, second_;
+  Bytes title_;  // the first track's name
 };
 
 bool model_matches_signals() {
