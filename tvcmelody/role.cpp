@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <stdexcept>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <bitset>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <queue>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 #include "part_model.h"
 #include "role_names.h"
@@ -24,8 +23,9 @@ inline constexpr std::uint8_t kMetaText = 0x01;
 inline constexpr std::uint8_t kMetaInstrumentName = 0x04;
 inline constexpr std::uint8_t kMetaLyric = 0x05;
 
-// Names and lyrics are weighed by hand: a name that says "melody" outweighs all the
-// music says, as the one who named the track meant it, and one that says "bass" most
+// Names and lyrics are weighed by hand: a name that says "melody" outweighs what the
+// music says, as the one who named the track meant it (12 points; the fitted music
+// sets two parts of the study songs at most 11.4 apart), and one that says "bass" most
 // of it; lyrics outweigh any one musical signal. What the music says is weighed by the
 // model fitted on real songs (part_model.cpp).
 constexpr double kNamed = 12.0;        // a name that says melody, vocal, solo, right hand ...
@@ -36,8 +36,8 @@ constexpr double kLyrics = 4.0;        // the part whose onsets fall on the syll
 // that follows them best, and for those within this much of it, less the further off.
 constexpr double kLyricsMargin = 0.25;
 constexpr double kClose = 1.0;         // a runner-up this close is named in the report
-// A signal whose weight moves a part's score this much from the song's average part is
-// one of the reasons shown for it.
+// A signal whose weight sets a part's score this much apart from the part it is
+// measured against is one of the reasons shown for it.
 constexpr double kTellingWeight = 0.25;
 
 // Below this share of the song's bars a part's musical signals shrink with its share:
@@ -84,11 +84,12 @@ struct Shape {
   double range = 0;      // semitones from the 5th to the 95th percentile of its keys
   double repeats = 0;    // share of the bars it plays in that repeat one of the two before
   double returns = 0;    // share of the bars it plays in that return from further back
-  double breaths = 0;    // rests of about a beat or more before an onset, a bar of 4/4
+  double breaths = 0;    // rests of about a beat or more before an onset, a bar of 4/4 it plays in
   double variety = 0;    // 1 less the share of its commonest time between onsets
   int pitches = 0;       // different highest keys
   std::size_t onsets() const { return tones.size(); }
 };
+
 struct Span {
   std::uint64_t first = 0, last = 0;  // ticks of the song's first onset and last note end
   std::uint64_t bar = 1;              // ticks of a bar of 4/4, or more in a song of over 2^20 bars
@@ -133,25 +134,32 @@ int percentile(const std::array<std::size_t, 128>& counts, std::size_t total, do
   return 127;
 }
 
-// The bars' contents as hashes of their tones' keys and places in the bar (0: a bar
-// without an onset), for the riff's bars and the phrases that come back.
-void bar_signals(Shape& s, const std::vector<std::uint64_t>& bars) {
+// A bar the part plays in, its content as a hash of its tones' keys and places in the bar.
+struct BarPlayed {
+  std::size_t bar;
+  std::uint64_t content;
+};
+
+// bars: in the order of the song, only those with an onset, so that a part of a few notes
+// in a long song costs a few entries. The riff's bars and the phrases that come back.
+void bar_signals(Shape& s, const std::vector<BarPlayed>& bars, std::size_t song_bars) {
   std::unordered_set<std::uint64_t> seen;  // the bars played before the two before
-  std::size_t in_bars = 0, repeated = 0, returned = 0;
-  for (std::size_t b = 0; b < bars.size(); ++b) {
-    if (b >= 3 && bars[b - 3] != 0) seen.insert(bars[b - 3]);
-    if (bars[b] == 0) continue;
-    ++in_bars;
-    const bool riff = (b >= 1 && bars[b] == bars[b - 1]) || (b >= 2 && bars[b] == bars[b - 2]);
+  std::size_t repeated = 0, returned = 0, earlier = 0;
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const std::size_t b = bars[i].bar;
+    for (; earlier < i && bars[earlier].bar + 3 <= b; ++earlier) seen.insert(bars[earlier].content);
+    bool riff = false;
+    for (std::size_t back = 1; back <= 2 && back <= i; ++back)
+      riff = riff || (bars[i - back].bar + 2 >= b && bars[i - back].content == bars[i].content);
     repeated += riff;
-    returned += !riff && seen.contains(bars[b]);
+    returned += !riff && seen.contains(bars[i].content);
   }
-  const auto played = static_cast<double>(in_bars);
-  s.repeats = in_bars ? repeated / played : 0;
-  s.returns = in_bars ? returned / played : 0;
-  s.coverage = bars.empty() ? 0 : played / static_cast<double>(bars.size());
-  s.density = played > 0 ? static_cast<double>(s.onsets()) / (played * 4) : 0;
-  s.breaths = played > 0 ? s.breaths / played : 0;
+  const auto played = static_cast<double>(bars.size());
+  s.repeats = bars.empty() ? 0 : repeated / played;
+  s.returns = bars.empty() ? 0 : returned / played;
+  s.coverage = song_bars == 0 ? 0 : played / static_cast<double>(song_bars);
+  s.density = bars.empty() ? 0 : static_cast<double>(s.onsets()) / (played * 4);
+  s.breaths = bars.empty() ? 0 : s.breaths / played;
 }
 
 // The moves between successive tones, the range of their keys and how even their rhythm is.
@@ -189,7 +197,7 @@ Shape shape_of(const Part& part, const Span& span, int division) {
   const std::uint64_t legato = static_cast<std::uint64_t>(std::max(division / 4, 1));     // a 16th note
   const std::uint64_t breath = static_cast<std::uint64_t>(std::max(division * 3 / 4, 1));  // about a beat
   std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> sounding;  // ends
-  std::vector<std::uint64_t> bars(span.bars());
+  std::vector<BarPlayed> bars;
   std::vector<double> lengths;
   std::bitset<128> keys;
   std::size_t single = 0;
@@ -218,11 +226,11 @@ Shape shape_of(const Part& part, const Span& span, int division) {
       before.end = std::min(before.end, start);
     }
     s.tones.push_back({start, std::max(top->end, start), top->key});
-    if (start >= span.first && span.bar_of(start) < bars.size()) {
-      std::uint64_t& bar = bars[span.bar_of(start)];
+    if (start >= span.first && span.bar_of(start) < span.bars()) {
+      if (bars.empty() || bars.back().bar != span.bar_of(start)) bars.push_back({span.bar_of(start), 0});
       // Places in the bar to the nearest 16th: a bar played again by hand is the same bar.
       const std::uint64_t place = ((start - span.first) % span.bar + legato / 2) / legato;
-      bar = (bar * 1000003u) ^ (place * 131u + static_cast<std::uint64_t>(top->key) + 1);
+      bars.back().content = (bars.back().content * 1000003u) ^ (place * 131u + static_cast<std::uint64_t>(top->key) + 1);
     }
     lengths.push_back(static_cast<double>(top->end - top->start) / std::max(division, 1));
     keys.set(static_cast<std::size_t>(top->key & 0x7F));
@@ -231,7 +239,7 @@ Shape shape_of(const Part& part, const Span& span, int division) {
   }
   if (s.tones.empty()) return s;
   s.breaths = breaths;
-  bar_signals(s, bars);
+  bar_signals(s, bars, span.bars());
   line_signals(s, division);
   s.single = static_cast<double>(single) / s.onsets();
   s.pitch = pitch_sum / s.onsets();
