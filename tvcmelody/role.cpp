@@ -381,11 +381,15 @@ Names names_of(const Smf& smf, const Part& part, const Bytes& title) {
 
 std::string percent(double share) { return std::to_string(static_cast<int>(std::lround(share * 100))) + "%"; }
 
+// How much a part is heard: a part in little of the song or of few notes says little.
+double presence_of(const Shape& s) {
+  return clamp01(s.coverage / kFullCoverage) * clamp01(s.onsets() / double(2 * kEnoughOnsets));
+}
+
 // The first look that picks each part's rivals: its names, its lyrics, and how much of
 // the song it plays as a line on top.
 double first_look(double fixed, const Shape& s, double rank) {
-  const double presence = clamp01(s.coverage / kFullCoverage) * clamp01(s.onsets() / double(2 * kEnoughOnsets));
-  return fixed + presence * (s.coverage + s.single + (rank < 0 ? 1 : rank));
+  return fixed + presence_of(s) * (s.coverage + s.single + (rank < 0 ? 1 : rank));
 }
 
 // The tone of a line sounding at each of a rising series of ticks: its tones are apart
@@ -405,6 +409,7 @@ class LineCursor {
   std::size_t next_ = 0;
 };
 
+// The ticks that any of the spans covers.
 std::uint64_t union_ticks(std::vector<std::pair<std::uint64_t, std::uint64_t>> spans) {
   std::sort(spans.begin(), spans.end());
   std::uint64_t total = 0, reach = 0;
@@ -520,7 +525,7 @@ class Scorer {
     Signals x{};
     if (s.tones.empty()) return x;
     const double rate = s.breaths;  // a bar of 4/4
-    x[kPresence] = clamp01(s.coverage / kFullCoverage) * clamp01(s.onsets() / double(2 * kEnoughOnsets));
+    x[kPresence] = presence_of(s);
     x[kSingle] = s.single;
     x[kHighest] = ranks_[k] < 0 ? 1 : ranks_[k];  // alone, it is the highest
     x[kSteps] = s.steps;
@@ -547,9 +552,10 @@ class Scorer {
   }
 
   // The part against the strongest other line: how much of all the lines' sound is its
-  // own, how much it plays where that one rests, and how much it moves in step with it
-  // and under it, as a harmony under a tune does (a descant or a second melody above a
-  // tune keeps a rhythm of its own, and a line an octave above doubles it).
+  // own, how much it plays where that one rests, and how much it moves in step with it,
+  // under it as a harmony under a tune or over it as a hymn's tune over its alto (a
+  // descant or a second melody keeps a rhythm of its own, and a line an octave away
+  // doubles it).
   void rival_signals(std::size_t k, Signals& x) const {
     const Shape& s = shapes_[k];
     const Shape* rival = nullptr;  // the first of the rivals, by their first look, that is not this part
