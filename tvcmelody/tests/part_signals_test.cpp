@@ -279,6 +279,24 @@ TEST(Features, RowsOfASmallSongAsWorkedOutByHand) {
   }
 }
 
+TEST(Features, TakeOneFileAndNotTheList) {
+  struct Row {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Row rows[] = {
+      {{"--features"}, "tvcmelody: --features takes one file\n"},
+      {{"--features", "a.mid", "b.mid"}, "tvcmelody: --features takes one file\n"},
+      {{"--features", "--list", "a.mid"}, "tvcmelody: give --list or --features, not both\n"},
+  };
+  TempDir dir;
+  for (const Row& row : rows) {
+    const ProgramRun r = tvcmelody(dir, row.args);
+    EXPECT_EQ(r.exit_status, 2) << row.error;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), row.error);
+  }
+}
+
 TEST(Features, HeadsItsColumnsWithTheModelsSignals) {
   TempDir dir;
   write_file(dir.file("song.mid"), song_of({track_of(0, {{0, 480, 60}})}));
