@@ -34,7 +34,7 @@ SEARCH_CALLS_TARGET = 3.0
 # cost per byte, free of the start-up calls.
 COUNT_SIZES = (16 * 1024, 48 * 1024)
 SONG_BYTES = 3_000_000
-SONG_RATIO_TARGET = 1.5
+SONG_RATIO_TARGET = 1.2  # the part model may cost at most a fifth more
 
 
 def read_or_none(path):

@@ -7,7 +7,9 @@
 #include "cli.h"
 #include "melody_of.h"
 #include "output_file.h"
+#include "parts.h"
 #include "picture.h"
+#include "role.h"
 #include "smf.h"
 #include "utf8_path.h"
 
@@ -18,9 +20,11 @@ namespace {
 const std::string kUsage = std::string(
                                "usage: tvcmelody [options] song.mid [melody.mid]\n"
                                "       tvcmelody --list song.mid\n"
+                               "       tvcmelody --features song.mid\n"
                                "Writes the melody of any Standard MIDI File as the one-voice file midi2tvc reads;\n"
                                "without melody.mid, as song.melody.mid beside song.mid.\n"
-                               "  --list              show the tracks, channels and tempo changes, write nothing\n") +
+                               "  --list              show the tracks, channels and tempo changes, write nothing\n"
+                               "  --features          write the signals the choice of the melody weighs, a CSV row a part\n") +
                            kMelodyOptionsUsage +
                            "  --picture FILE.svg  also draw the song's parts, the part taken and every change\n"
                            "  --help, --version   show this text, or the version\n";
@@ -31,6 +35,7 @@ using tvc::cli::UsageError;
 
 struct Options {
   bool list = false;
+  bool features = false;
   MelodyOptions melody;
   std::optional<std::string> picture;
   std::vector<std::string> files;
@@ -44,14 +49,19 @@ Options parse_options(tvc::cli::Arguments& args) {
       o.files.push_back(arg);
     else if (arg == "--list")
       o.list = true;
+    else if (arg == "--features")
+      o.features = true;
     else if (arg == "--picture")
       o.picture = args.value("a file name");
     else if (!take_melody_option(args, o.melody))
       args.reject();
   }
-  if (o.list && o.files.size() != 1) throw UsageError("--list takes one file");
+  if (o.list && o.features) throw UsageError("give --list or --features, not both");
+  if ((o.list || o.features) && o.files.size() != 1)
+    throw UsageError(std::string(o.list ? "--list" : "--features") + " takes one file");
   if (o.files.empty()) throw UsageError("give the MIDI file to read and the melody file to write");
-  if (o.list && o.picture) throw UsageError("--list writes nothing: --picture is for a conversion");
+  if ((o.list || o.features) && o.picture)
+    throw UsageError(std::string(o.list ? "--list" : "--features") + " writes nothing: --picture is for a conversion");
   return o;
 }
 
@@ -65,6 +75,11 @@ Smf read_song(const std::string& path, std::ostream& err) {
 void list(const std::string& song, std::ostream& out, std::ostream& err) {
   const Smf smf = read_song(song, err);
   print_catalogue(song, smf, collect_parts(smf), out);
+}
+
+void features(const std::string& song, std::ostream& out, std::ostream& err) {
+  const Smf smf = read_song(song, err);
+  print_part_signals(smf, collect_parts(smf), out);
 }
 
 void convert(const Options& o, const std::string& song, const std::string& melody, std::ostream& out,
@@ -109,6 +124,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return tvc::cli::run_program(kProgram, args, out, err, [&](tvc::cli::Arguments& arguments) {
     const Options options = parse_options(arguments);
     if (options.list) return naming_the_song(options.files[0], [&] { list(options.files[0], out, err); });
+    if (options.features) return naming_the_song(options.files[0], [&] { features(options.files[0], out, err); });
     const tvc::cli::Files files = tvc::cli::sort_files(options.files, {tvc::FileKind::Song}, {tvc::FileKind::Melody});
     if (options.picture) check_picture(files, *options.picture);
     tvc::cli::convert_each(kProgram, files, out, err, [&](const std::string& song, const auto& melody, auto& report, auto& warnings) {

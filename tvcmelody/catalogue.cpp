@@ -40,13 +40,14 @@ std::string score_text(double score) {
 
 void print_parts(const Smf& smf, const std::vector<Part>& parts, const std::vector<Role>& roles, std::ostream& out) {
   print_row(out, "track", "channel", "notes", "range", "at once", "drums", "instrument", "score", "why", "name");
+  // The parts come in track order: each track's are the next ones.
+  std::size_t k = 0;
   for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
     const std::string number = std::to_string(t + 1);
     const std::string name = track_name(smf.tracks[t]);
     bool any = false;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
+    for (; k < parts.size() && parts[k].track == t; ++k) {
       const Part& p = parts[k];
-      if (p.track != t) continue;
       any = true;
       const bool drums = p.channel == kDrumChannel;
       print_row(out, number, std::to_string(p.channel + 1), std::to_string(p.notes.size()), range_text(p.notes),

@@ -42,12 +42,14 @@ const Words kAccompanimentWords{
     {"chord", "chords", "akkord", "akkorde", "akkordok", "accord", "accords", "acorde", "acordes", "accordi", "acc",
      "backing", "backup", "back", "bkg", "bgv", "bg", "pad", "pads", "arp", "arps", "bass", "bas", "basse", "basso",
      "bajo", "baixo", "basszus", "basses", "bassline", "contrabass", "lh", "left", "links", "gauche", "izquierda",
-     "sinistra", "bal", "kit", "schlagzeug", "batterie", "bateria", "dob", "dobok", "rhy", "ritmo", "rythme",
-     "strings", "string", "str", "streicher", "cuerdas", "archi", "vonosok", "harm", "comp", "comping", "fill",
+     "sinistra", "bal", "kit", "schlagzeug", "batterie", "bateria", "dob", "dobok", "rhy", "ritmo", "rythme", "harm", "comp", "comping", "fill",
      "fills", "pedal", "drone", "bordun", "ostinato", "second", "secondo", "seconda", "2nd", "sfx", "fx", "lower", "noise", "oohs", "aahs"},
     {"accomp", "acomp", "begleit", "kiseret", "background", "arpeg", "drum", "perc", "rhythm", "harmon", "counter",
      "ritm"},
     {"harmonica", "harmonika"}};
+// Instruments that mostly accompany: alone they lean away, beside a word that says
+// melody they only say who plays it ("String Melody").
+const Words kAccompanimentInstruments{{"strings", "string", "str", "streicher", "cuerdas", "archi", "vonosok"}, {}, {}};
 const Words kMelodyInstruments{
     {"fife", "pipe", "pipes", "tin", "whistle", "ocarina", "recorder", "oboe", "fiddle", "geige", "vln", "tpt",
      "kaval", "flauta", "flote", "harmonica", "harmonika", "bagpipe", "bagpipes", "duda"},
@@ -104,10 +106,13 @@ std::vector<std::string> name_words(const Bytes& name) {
 
 int name_leaning(const Bytes& name) {
   bool towards = contains_any(name, kMelodyBytes), away = contains_any(name, kAccompanimentBytes);
+  bool accompanying_instrument = false;
   for (const std::string& w : name_words(name)) {
     towards = towards || has(kMelodyWords, w);
     away = away || has(kAccompanimentWords, w);
+    accompanying_instrument = accompanying_instrument || has(kAccompanimentInstruments, w);
   }
+  if (!towards) away = away || accompanying_instrument;
   return towards == away ? 0 : towards ? +1 : -1;
 }
 

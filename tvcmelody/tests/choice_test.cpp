@@ -123,13 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
         Song{"PopNamed", nullptr, "pop", 1, 2, 1, "named MELODY"},
         Song{"PopWithoutNames", nullptr, "pop-unnamed", 2, 2, 1, "one note at a time"},
         Song{"ArpeggiosAboveTheTune", nullptr, "arpeggio", 3, 1, 1, "one note at a time"},
-        Song{"PianoLeftHandBusier", nullptr, "piano", 4, 3, 1, "highest"},
+        Song{"PianoLeftHandBusier", nullptr, "piano", 4, 3, 1, "one note at a time"},
         Song{"NamesInSpanishAndGerman", nullptr, "foreign", 5, 3, 1, "named Melodia"},
         Song{"KaraokeWordsTrack", nullptr, "karaoke", 6, 3, 1, "follows the lyrics"},
-        Song{"HighIntroFill", nullptr, "fill", 7, 3, 1, "highest"},
-        Song{"GameBandInOneTrack", nullptr, "band", 8, 1, 1, "highest"},
+        Song{"HighIntroFill", nullptr, "fill", 7, 3, 1, "one note at a time"},
+        Song{"GameBandInOneTrack", nullptr, "band", 8, 1, 1, "one note at a time"},
         Song{"RiffAboveTheTune", nullptr, "riff", 9, 3, 1, "one note at a time"},
-        Song{"AbcReelWithChords", kReel, nullptr, 0, 2, 1, "one note at a time, highest"},
+        Song{"AbcReelWithChords", kReel, nullptr, 0, 2, 1, "one note at a time"},
         Song{"AbcLowAirWithChords", kAir, nullptr, 0, 2, 1, "one note at a time"},
         Song{"AbcWordsUnderADescant", kSong, nullptr, 0, 2, 1, "follows the lyrics"},
         Song{"AbcHalfNotesWithWordsOverABass", kHymn, nullptr, 0, 2, 1, "follows the lyrics"}),
@@ -194,7 +194,8 @@ TEST(NameWords, LeanTowardsTheMelodyOrAway) {
       {"Soprano", +1},      {"Right hand", +1},     {"\xE3\x83\xA1\xE3\x83\xAD\xE3\x83\x87\xE3\x82\xA3", +1},
       {"Theme 2", +1},      {"Chords", -1},         {"Piano LH", -1},          {"Accomp.", -1},
       {"Begleitung", -1},   {"K\xC3\xADs\xC3\xA9ret", -1}, {"Bajo", -1},       {"Drums", -1},
-      {"Rhythm Guitar", -1}, {"Strings", -1},       {"Harmony", -1},           {"Arpeggio", -1},
+      {"Rhythm Guitar", -1}, {"Strings", -1},       {"String Melody", +1},     {"Melody Strings", +1},
+      {"Strings (bass)", -1},       {"Harmony", -1},           {"Arpeggio", -1},
       {"Main gauche", -1},  {"Bassoon", 0},         {"Harmonica", 0},          {"Accordion", 0},
       {"Backing Vocals", 0}, {"Voice Oohs", 0},     {"Lead 8 (bass + lead)", 0}, {"Track 1", 0},
       {"Piano", 0},         {"", 0},
@@ -237,8 +238,8 @@ TEST(ChoiceReport, NamesACloseRunnerUpAndTheOptionThatTakesIt) {
   const ProgramRun r = tvcmelody(dir, {"song.mid", "melody.mid"});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-            "melody: track 2, channel 1, 12 notes (one note at a time, above most others; close: track 3, channel 1 "
-            "(one note at a time, above most others), try --track 3)\n");
+            "melody: track 2, channel 1, 12 notes (one note at a time; close: track 3, channel 1 "
+            "(one note at a time), try --track 3)\n");
   const ProgramRun taken = tvcmelody(dir, {"--track", "3", "song.mid", "melody.mid"});
   EXPECT_EQ(taken.out.substr(0, taken.out.find('\n') + 1), "melody: track 3, channel 1, 12 notes\n");
 }
