@@ -118,15 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
     Songs, TheWholeWay,
     testing::Values(
         Song{"PopWithNames", [] { return tvcsong::test::pop_song(true); }, nullptr, {},
-             "part: track 2 \"Vocal\", channel 1, 56 notes (named Vocal, one note at a time, highest)"},
+             "part: track 2 \"Vocal\", channel 1, 56 notes (named Vocal, one note at a time, phrases come back, moves by steps)"},
         Song{"PopWithoutNames", [] { return tvcsong::test::pop_song(false); }, nullptr, {"--chord", "low"},
-             "part: track 2, channel 1, 56 notes (one note at a time, highest)"},
+             "part: track 2, channel 1, 56 notes (one note at a time, phrases come back, moves by steps)"},
         Song{"FolkTuneWithChords", nullptr, tvcsong::test::kFolkTune, {},
-             "part: track 2 \"The Road Home\", channel 1, 27 notes (one note at a time, highest)"},
+             "part: track 2 \"The Road Home\", channel 1, 27 notes (one note at a time, plays on where the other line rests, phrases come back)"},
         Song{"PianoPiece", tvcsong::test::piano_piece, nullptr, {"--transpose", "-12"},
-             "part: track 2 \"Piano\", channel 1, 88 notes (chords, repeats its bars)"},
+             "part: track 2 \"Piano\", channel 1, 88 notes (chords)"},
         Song{"LongSongWithBars", tvcsong::test::long_song, nullptr, {"--bars", "11-60", "--speed", "90"},
-             "part: track 2 \"Melody\", channel 1, 8000 notes (named Melody, one note at a time, very busy)"}),
+             "part: track 2 \"Melody\", channel 1, 8000 notes (named Melody, one note at a time)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Errors: the companions' words and statuses, and nothing written.
@@ -241,7 +241,7 @@ TEST(Picture, ShowsThePartsTheChoiceTheChangesAndTheBars) {
   EXPECT_TRUE(read_file(dir.file("melody.svg")) == read_file(dir.file("song.svg")));
 
   EXPECT_EQ(starting(lines, "choice "), (std::vector<std::string>{"taken: track 2 \"Lead\", channel 1 (named Lead, one "
-                                                                  "note at a time, highest, repeats its bars)"}));
+                                                                  "note at a time, moves by steps, highest)"}));
   // Each row holds every lane, the one taken marked, the drums faint.
   EXPECT_EQ(starting(lines, "row 1 lane "), (std::vector<std::string>{"2/1 chosen", "3/2 -", "4/10 drums"}));
   EXPECT_EQ(starting(lines, "row 2 lane "), starting(lines, "row 1 lane "));
