@@ -62,7 +62,7 @@ int read(PLHANDLE h, void* buffer, std::uint32_t n, std::uint32_t* got) {
   if (number_of(h) != kMelody) return failed(5);
   const std::uint64_t left = melody->size() - melody_position;
   *got = (std::uint32_t)(left < n ? left : n);
-  std::memcpy(buffer, melody->data() + melody_position, *got);
+  if (*got != 0) std::memcpy(buffer, melody->data() + melody_position, *got);  // an empty melody has no data()
   melody_position += *got;
   return 1;
 }
