@@ -35,7 +35,7 @@ cmake --preset dev
 cmake --build --preset dev -j"$JOBS"
 ctest --preset dev -j"$JOBS"
 
-echo "== the four Windows programs under Wine"
+echo "== the five Windows programs under Wine"
 bash scripts/test-windows.sh
 
 echo "== fuzzing, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, valgrind"
