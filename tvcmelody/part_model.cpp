@@ -7,7 +7,7 @@
 //   mixed-study: 283 songs
 //   pop909-study: 303 songs
 // The tune taken, cross-validated by song (5 folds), names kept / blanked:
-//   band-study: 98.9% / 77.1%
+//   band-study: 98.9% / 78.1%
 //   mixed-study: 100.0% / 97.5%
 //   pop909-study: 100.0% / 98.0%
 
@@ -38,31 +38,33 @@ const std::array<std::string_view, kSignalCount> kModelSignals = {
     "fills_rests",
     "under_in_step",
     "over_in_step",
+    "octave_above",
 };
 
 const std::array<double, kSignalCount> kModelWeights = {
-    -0.8369,  // presence
-    2.8513,  // single
-    0.5870,  // highest
-    1.6907,  // steps
-    -0.7661,  // coverage
-    0.6303,  // onsets
-    -0.9639,  // long_notes
-    -0.5214,  // busy
-    -0.7324,  // few_pitches
-    -2.2779,  // bass_register
-    -1.3058,  // riff
-    0.4227,  // program
-    -2.1401,  // wide_range
-    -0.4704,  // leaps
-    1.0880,  // repeated_notes
-    0.3555,  // breaths
-    4.2549,  // returns
-    0.4399,  // rhythm_variety
-    0.4842,  // sings_through
-    0.7492,  // fills_rests
-    -2.0073,  // under_in_step
-    2.3933,  // over_in_step
+    -0.8334,  // presence
+    2.8791,  // single
+    0.6161,  // highest
+    1.6927,  // steps
+    -0.7652,  // coverage
+    0.6145,  // onsets
+    -0.9559,  // long_notes
+    -0.4870,  // busy
+    -0.7288,  // few_pitches
+    -2.2537,  // bass_register
+    -1.3185,  // riff
+    0.4193,  // program
+    -2.1574,  // wide_range
+    -0.4645,  // leaps
+    1.0998,  // repeated_notes
+    0.3506,  // breaths
+    4.2758,  // returns
+    0.4333,  // rhythm_variety
+    0.5030,  // sings_through
+    0.7768,  // fills_rests
+    -1.9657,  // under_in_step
+    2.4330,  // over_in_step
+    -1.0195,  // octave_above
 };
 
 }  // namespace tvcmelody

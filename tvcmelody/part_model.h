@@ -8,7 +8,7 @@
 
 namespace tvcmelody {
 
-inline constexpr std::size_t kSignalCount = 22;
+inline constexpr std::size_t kSignalCount = 23;
 
 // The signals' names as --features heads its columns; the fitted source repeats them,
 // and role.cpp checks they agree.

@@ -53,13 +53,13 @@ constexpr std::size_t kRivals = 3;
 enum Signal : std::size_t {
   kPresence, kSingle, kHighest, kSteps, kCoverage, kOnsets, kLongNotes, kBusy, kFewPitches, kBassRegister, kRiff,
   kProgramLeaning, kWideRange, kLeaps, kRepeatedNotes, kBreaths, kReturns, kRhythmVariety, kSingsThrough,
-  kFillsRests, kUnderInStep, kOverInStep
+  kFillsRests, kUnderInStep, kOverInStep, kOctaveAbove
 };
 
 constexpr std::array<std::string_view, kSignalCount> kSignalNames = {
     "presence", "single", "highest", "steps", "coverage", "onsets", "long_notes", "busy", "few_pitches",
     "bass_register", "riff", "program", "wide_range", "leaps", "repeated_notes", "breaths", "returns",
-    "rhythm_variety", "sings_through", "fills_rests", "under_in_step", "over_in_step"};
+    "rhythm_variety", "sings_through", "fills_rests", "under_in_step", "over_in_step", "octave_above"};
 
 // The note a listener follows at each onset: a chord counts once, its highest note is
 // the tune's. It sounds until it ends or the next onset comes.
@@ -583,6 +583,27 @@ class Scorer {
                            static_cast<double>(std::max(s.onsets(), rival->onsets()));
     x[kUnderInStep] = as_many * static_cast<double>(under) / s.onsets();
     x[kOverInStep] = as_many * static_cast<double>(over) / s.onsets();
+    x[kOctaveAbove] = octave_above(k);
+  }
+
+  // How much the part doubles one of the strongest other lines an octave or two above
+  // it, as a counter-melody "8va" or a glockenspiel over the tune does: the tune is the
+  // one in the singing range. A hymn's soprano meets its tenor an octave apart now and
+  // then; a doubling does so for most of its notes, fully from 80% of them.
+  double octave_above(std::size_t k) const {
+    const Shape& s = shapes_[k];
+    std::size_t most = 0;
+    for (std::size_t r : rivals_) {
+      if (r == k) continue;
+      std::size_t doubled = 0;
+      LineCursor cursor(shapes_[r].tones);
+      for (const Tone& t : s.tones) {
+        const Tone* other = cursor.at(t.start + (t.end - t.start) / 2);
+        doubled += other && other->key < t.key && (t.key - other->key) % 12 == 0;
+      }
+      most = std::max(most, doubled);
+    }
+    return clamp01((static_cast<double>(most) / s.onsets() - 0.5) / 0.3);
   }
 
   // The two best parts outside the drum channel, by score, the first among equals.
@@ -649,6 +670,7 @@ class Scorer {
         return !high ? "" : k == best_ ? "plays on where the other line rests" : "fills the tune's rests";
       case kUnderInStep: return high ? "in step under another line" : "";
       case kOverInStep: return high ? "the top of voices in step" : "";
+      case kOctaveAbove: return high ? "doubles another line an octave up" : "";
     }
     return "";
   }

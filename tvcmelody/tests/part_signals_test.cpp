@@ -167,6 +167,17 @@ Bytes alto_with_the_words() {
                   track_of(3, h.bass)});
 }
 
+// The tune doubled an octave up all through the song, as a glockenspiel or a line marked
+// 8va doubles it: the tune is the one a voice sings.
+Bytes tune_doubled_an_octave_up() {
+  Line tune, doubled;
+  for (std::uint32_t bar = 0; bar < 24; bar += 4) add_phrase(tune, bar, bar % 8 ? 2 : 0);
+  for (const N& n : tune) doubled.push_back({n.start, n.length, n.key + 12});
+  std::vector<TrackWriter> tracks{track_of(0, doubled), track_of(1, tune)};
+  add_accompaniment(tracks, 24, 2);
+  return song_of(tracks);
+}
+
 struct Case {
   const char* name;
   std::function<Bytes()> song;
@@ -178,16 +189,22 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SecondLines : public testing::TestWithParam<Case> {};
 
+// Each part's score and reason, one a line, to show what a failed choice weighed.
+std::string table_of(const std::vector<Part>& parts, const std::vector<Role>& roles) {
+  std::string table;
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    table += "\n  track " + std::to_string(parts[k].track + 1) + ": " + std::to_string(roles[k].score) + " " +
+             roles[k].reason;
+  return table;
+}
+
 TEST_P(SecondLines, LeaveTheTune) {
   const Case& c = GetParam();
   const Smf smf = parse_smf(c.song());
   const std::vector<Part> parts = collect_parts(smf);
   const std::vector<Role> roles = part_roles(smf, parts);
   const Choice choice = choose_melody(smf, parts, roles, {});
-  std::string table;
-  for (std::size_t k = 0; k < parts.size(); ++k)
-    table += "\n  track " + std::to_string(parts[k].track + 1) + ": " + std::to_string(roles[k].score) + " " +
-             roles[k].reason;
+  const std::string table = table_of(parts, roles);
   EXPECT_EQ(choice.part->track + 1, c.track) << table;
   EXPECT_NE(choice.role.reason.find(c.reason), std::string::npos) << table;
   EXPECT_EQ(choice.runner_up, nullptr) << table;
@@ -203,6 +220,20 @@ INSTANTIATE_TEST_SUITE_P(
                          "named Melody"},
                     Case{"WordsOnTheAlto", alto_with_the_words, 4, "follows the lyrics"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// The two lines are the same tune, close in score: the report names the other, and says
+// what it does.
+TEST(SecondLine, DoublingTheTuneAnOctaveUpLeavesIt) {
+  const Smf smf = parse_smf(tune_doubled_an_octave_up());
+  const std::vector<Part> parts = collect_parts(smf);
+  const std::vector<Role> roles = part_roles(smf, parts);
+  const Choice choice = choose_melody(smf, parts, roles, {});
+  ASSERT_EQ(choice.part->track + 1, 3) << table_of(parts, roles);
+  ASSERT_NE(choice.runner_up, nullptr);
+  EXPECT_EQ(choice.runner_up->track + 1, 2);
+  EXPECT_NE(choice.runner_up_role.reason.find("doubles another line an octave up"), std::string::npos)
+      << choice.runner_up_role.reason;
+}
 
 ProgramRun tvcmelody(const TempDir& dir, const std::vector<std::string>& args) {
   return run_in(program_from_environment("TVCMELODY"), args, dir.path());
@@ -247,15 +278,16 @@ TEST(Features, RowsOfASmallSongAsWorkedOutByHand) {
   // its line counts 1 - 0.95; bars 2-4 as bar 1; its notes at 2400 and 7200 (their
   // middles) fall where the tune rests, the other 6 under the tune, and of these only
   // the last but one, in bar 4, begins with the tune's note: in step with it, 1 of 8,
-  // counted 8/13.
+  // counted 8/13. Neither doubles the other: the tune lies an octave over the bass for
+  // far less than half its notes.
   const char* expected[] = {
       "track,channel,drums,fixed,presence,single,highest,steps,coverage,onsets,long_notes,busy,few_pitches,"
       "bass_register,riff,program,wide_range,leaps,repeated_notes,breaths,returns,rhythm_variety,sings_through,"
-      "fills_rests,under_in_step,over_in_step",
+      "fills_rests,under_in_step,over_in_step,octave_above",
       "2,1,0,0.000000,0.812500,0.812500,0.812500,0.631944,0.650000,0.812500,0.000000,0.000000,0.000000,0.000000,"
-      "0.203125,0.000000,0.000000,0.000000,0.203125,0.643891,0.000000,0.135417,0.710938,0.000000,0.000000,0.230769",
+      "0.203125,0.000000,0.000000,0.000000,0.203125,0.643891,0.000000,0.135417,0.710938,0.000000,0.000000,0.230769,0.000000",
       "3,2,0,-6.000000,0.500000,0.500000,0.000000,0.000000,0.400000,0.307692,0.166667,0.000000,0.500000,0.475000,"
-      "0.375000,0.000000,0.000000,0.025000,0.000000,0.000000,0.000000,0.000000,0.500000,0.125000,0.038462,0.000000",
+      "0.375000,0.000000,0.000000,0.025000,0.000000,0.000000,0.000000,0.000000,0.500000,0.125000,0.038462,0.000000,0.000000",
   };
   std::vector<std::string> lines;
   for (std::size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
