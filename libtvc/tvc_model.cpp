@@ -17,23 +17,31 @@ int pitch_for_note(int midi_note) {
   return static_cast<int>(std::lround(4096.0 - kToneClockHz / f));
 }
 
+namespace {
+
+// The units statement k of the player lines sounds in a pair of I = duration.
+int statement_units(std::size_t k, int duration, PairPlace place) {
+  const PlayerStatement& s = kPlayerStatements[k];
+  const int d = s.takes_pair_duration ? duration : s.duration;
+  const bool followed = !(place.last && k + 1 == kPlayerStatements.size());
+  const int units = d == 0 ? 0 : (followed ? d - 1 : d);
+  return place.first && k == 0 ? std::max(0, units - 1) : units;
+}
+
+}  // namespace
+
 std::vector<Segment> pair_segments(int pitch, int duration, PairPlace place) {
   std::vector<Segment> segments;
-  for (std::size_t k = 0; k < kPlayerStatements.size(); ++k) {
-    const PlayerStatement& s = kPlayerStatements[k];
-    const int d = s.takes_pair_duration ? duration : s.duration;
-    const bool followed = !(place.last && k + 1 == kPlayerStatements.size());
-    int units = d == 0 ? 0 : (followed ? d - 1 : d);
-    if (place.first && k == 0) units = std::max(0, units - 1);
-    segments.push_back({pitch, s.volume, static_cast<double>(units)});
-  }
+  for (std::size_t k = 0; k < kPlayerStatements.size(); ++k)
+    segments.push_back({pitch, kPlayerStatements[k].volume, static_cast<double>(statement_units(k, duration, place))});
   return segments;
 }
 
+// Asked for every pair of every fit: the same sum as pair_segments', without its vector.
 int pair_units(int duration, PairPlace place) {
-  double total = 0;
-  for (const Segment& s : pair_segments(kRestPitch, duration, place)) total += s.units;
-  return static_cast<int>(total);
+  int total = 0;
+  for (std::size_t k = 0; k < kPlayerStatements.size(); ++k) total += statement_units(k, duration, place);
+  return total;
 }
 
 double pair_start_delay(int previous_duration) { return previous_duration <= 1 ? kReadUnits : 0.0; }

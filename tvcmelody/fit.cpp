@@ -76,12 +76,20 @@ class PairClock {
   // smaller among equals. DURATION 0 and 1 take the same shortest time, but DURATION 0
   // silences the pair's loudest part at once: it is kept for what is shorter than that
   // time by more than the half unit any rounding loses.
+  // after(i) never falls as i grows, so the nearest lies beside the first I that
+  // reaches the target: a search, not a walk through every I of every pair.
   int nearest(double target, int max_i, bool last) const {
-    int best = 0;
-    double best_error = std::numeric_limits<double>::infinity();
-    for (int i = 0; i <= max_i; ++i) {
-      const double error = error_after(i, last, target);
-      if (error < best_error - 1e-9) best = i, best_error = error;
+    int low = 0, high = max_i + 1;  // the first I with after(I) >= target lies in [low, high]
+    while (low < high) {
+      const int mid = (low + high) / 2;
+      if (after(mid, last) < target) low = mid + 1;
+      else high = mid;
+    }
+    int best = low;
+    if (low > 0) {
+      int below = low - 1;
+      while (below > 0 && after(below - 1, last) == after(below, last)) --below;  // the smaller among equals
+      if (low > max_i || !(error_after(low, last, target) < error_after(below, last, target) - 1e-9)) best = below;
     }
     const bool same_as_one = max_i >= 1 && units_of(1, last) == units_of(0, last);
     if (best == 0 && same_as_one && target - now() >= units_of(0, last) - 0.5) best = 1;
