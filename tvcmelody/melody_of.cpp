@@ -72,10 +72,8 @@ void print_summary(const Outcome& r, const MelodyOptions& o, std::ostream& out) 
   out << "\n";
 }
 
-// first_bar: where the melody's bars begin, 1 or that of --bars.
-void print_listing_size(const Fit& fit, const Metre& metre, std::uint64_t first_bar, std::ostream& out,
-                        std::ostream& err) {
-  const ListingSize size = estimate_listing(fit.groups);
+void print_listing_size(const MadeMelody& m, std::ostream& out, std::ostream& err) {
+  const ListingSize& size = m.listing;
   out << "listing: " << size.characters << " characters, data lines " << tvc::kFirstDataLine << " to "
       << size.last_line_number << ", a program of " << size.basic_bytes << " bytes in the TVC's memory\n";
   if (size.groups > size.groups_listed)
@@ -87,13 +85,13 @@ void print_listing_size(const Fit& fit, const Metre& metre, std::uint64_t first_
   if (size.past_memory())
     err << "warning: the program would take " << size.basic_bytes << " bytes, more than the " << tvc::kMaxProgramBytes
         << " that TVC BASIC runs on a TVC 64k\n";
-  const std::optional<std::uint64_t> last = last_bar_that_fits(fit, metre, first_bar);
+  const std::optional<std::uint64_t>& last = m.last_bar;
   if (!last) return;
-  if (*last < first_bar)
-    err << "warning: not even bar " << first_bar << " fits whole\n";
+  if (*last < m.first_bar)
+    err << "warning: not even bar " << m.first_bar << " fits whole\n";
   else
-    err << "warning: the melody fits up to bar " << *last << ": run again with --bars " << first_bar << "-" << *last
-        << "\n";
+    err << "warning: the melody fits up to bar " << *last << ": run again with --bars " << m.first_bar << "-"
+        << *last << "\n";
 }
 
 }  // namespace
@@ -132,7 +130,9 @@ std::unique_ptr<const MadeMelody> melody_of(const Smf& smf, const MelodyOptions&
                    [](const Change& a, const Change& b) { return a.tick < b.tick; });
   print_changes(m->changes, metre, out);
   print_summary(r, o, out);
-  print_listing_size(r.fit, metre, m->first_bar, out, err);
+  m->listing = estimate_listing(r.fit.groups);
+  m->last_bar = last_bar_that_fits(r.fit, metre, m->first_bar);
+  print_listing_size(*m, out, err);
   m->bytes = melody_bytes(r.fit);
   return m;
 }

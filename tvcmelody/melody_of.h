@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fit.h"
+#include "listing_size.h"
 #include "melody.h"
 #include "melody_options.h"
 #include "parts.h"
@@ -49,6 +50,8 @@ struct MadeMelody {
   std::uint64_t first_bar = 1;     // the melody's first bar: 1, or that of --bars
   std::vector<Change> changes;     // every lossy change, in the order of the song
   Outcome outcome;
+  ListingSize listing;                    // of the listing midi2tvc writes from it
+  std::optional<std::uint64_t> last_bar;  // the last bar that fits the TVC, when not all do
   tvc::midi::Bytes bytes;  // the file midi2tvc reads
 };
 

@@ -114,7 +114,7 @@ void print_summary(const tvcmelody::MadeMelody& m, const Request& r, const tvcpl
 
 // The advice for a melody too long for the TVC: the bars that fit, when some do.
 std::string shorter_advice(const tvcmelody::MadeMelody& m) {
-  const std::optional<std::uint64_t> last = tvcmelody::last_bar_that_fits(m.outcome.fit, *m.metre, m.first_bar);
+  const std::optional<std::uint64_t>& last = m.last_bar;
   if (!last || *last < m.first_bar) return "--bars";
   return "--bars " + std::to_string(m.first_bar) + "-" + std::to_string(*last);
 }
@@ -184,7 +184,7 @@ void take_song(const Bytes& bytes, const std::string& file_name, const Request& 
     const auto m = tvcmelody::melody_of(smf, r.melody, melody_report, err);
     fill_parts(*m, song);
     std::vector<Output> outputs = outputs_asked(r, file_name, every_output);
-    const tvcmelody::ListingSize size = tvcmelody::estimate_listing(m->outcome.fit.groups);
+    const tvcmelody::ListingSize& size = m->listing;
     const bool plays = wanted(outputs, Kind::cas) || wanted(outputs, Kind::tape) || wanted(outputs, Kind::preview);
     if (plays && !size.fits()) {
       try {
