@@ -184,12 +184,27 @@ void publish_all(const std::vector<OutputFile*>& files) {
   }
 }
 
+void finish_and_publish_all(const std::vector<std::unique_ptr<OutputFile>>& files) {
+  std::vector<OutputFile*> finished;
+  for (const auto& file : files) {
+    file->finish();
+    finished.push_back(file.get());
+  }
+  publish_all(finished);
+}
+
+void write_whole_files(const std::vector<WholeFile>& files, const std::vector<std::string>& inputs) {
+  std::vector<std::unique_ptr<OutputFile>> outputs;
+  for (const WholeFile& f : files) {
+    outputs.push_back(std::make_unique<OutputFile>(f.path, inputs, f.writes));
+    outputs.back()->write(f.bytes.data(), f.bytes.size());
+  }
+  finish_and_publish_all(outputs);
+}
+
 void write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
                       const std::vector<std::string>& inputs, std::optional<FileKind> writes) {
-  OutputFile file(path, inputs, writes);
-  file.write(bytes.data(), bytes.size());
-  file.finish();
-  file.publish();
+  write_whole_files({{path, bytes, writes}}, inputs);
 }
 
 namespace {

@@ -21,7 +21,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,20 @@ class OutputFile {
 // last has its name, so that an interrupt never leaves some new files beside old ones;
 // throws FileError.
 void publish_all(const std::vector<OutputFile*>& files);
+
+// Finishes every file, then publishes them all (publish_all).
+void finish_and_publish_all(const std::vector<std::unique_ptr<OutputFile>>& files);
+
+// One of the outputs of write_whole_files: its name, its bytes and the kind it writes.
+struct WholeFile {
+  std::string path;
+  std::span<const std::uint8_t> bytes;
+  std::optional<FileKind> writes;
+};
+
+// Several whole files in one step: each opened and written in turn, then all finished
+// and published together, so that they take their names all or none.
+void write_whole_files(const std::vector<WholeFile>& files, const std::vector<std::string>& inputs);
 
 // The whole file in one step: write, finish, publish.
 void write_whole_file(const std::string& path, const std::vector<std::uint8_t>& bytes,

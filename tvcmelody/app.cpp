@@ -86,19 +86,14 @@ void convert(const Options& o, const std::string& song, const std::string& melod
              std::ostream& err) {
   const Smf smf = read_song(song, err);
   const auto made = melody_of(smf, o.melody, out, err);
-  if (!o.picture) {
-    tvc::write_whole_file(melody, made->bytes, {song}, tvc::FileKind::Melody);
-    out << "wrote " << melody << "\n";
-    return;
+  std::vector<tvc::WholeFile> files{{melody, made->bytes, tvc::FileKind::Melody}};
+  std::string svg;
+  if (o.picture) {
+    svg = song_picture(*made, tvc::utf8_name(tvc::utf8_path(song).filename()));
+    files.push_back({*o.picture, std::span(reinterpret_cast<const std::uint8_t*>(svg.data()), svg.size()), tvc::FileKind::Svg});
   }
-  const std::string svg = song_picture(*made, tvc::utf8_name(tvc::utf8_path(song).filename()));
-  tvc::OutputFile melody_file(melody, {song}, tvc::FileKind::Melody), picture(*o.picture, {song}, tvc::FileKind::Svg);
-  melody_file.write(made->bytes.data(), made->bytes.size());
-  picture.write(svg.data(), svg.size());
-  melody_file.finish();
-  picture.finish();
-  tvc::publish_all({&melody_file, &picture});
-  out << "wrote " << melody << "\nwrote " << *o.picture << "\n";
+  tvc::write_whole_files(files, {song});
+  for (const tvc::WholeFile& f : files) out << "wrote " << f.path << "\n";
 }
 
 // One song's picture, under a name of its own.

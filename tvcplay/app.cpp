@@ -113,12 +113,7 @@ void play(const Job& options, std::ostream& out) {
     outputs.push_back(std::make_unique<tvc::OutputFile>(*options.svg, std::vector{options.listing}, tvc::FileKind::Svg));
     outputs.back()->write(svg.data(), svg.size());
   }
-  std::vector<tvc::OutputFile*> finished;
-  for (auto& output : outputs) {
-    output->finish();
-    finished.push_back(output.get());
-  }
-  tvc::publish_all(finished);
+  tvc::finish_and_publish_all(outputs);
   print_summary(timeline, options, out);
 }
 

@@ -2,8 +2,6 @@
 // files, all of them or none.
 #include "app.h"
 
-#include <memory>
-
 #include "output_file.h"
 #include "read_file.h"
 #include "request.h"
@@ -29,18 +27,9 @@ constexpr tvc::FileKind kFileKindOf[kKinds] = {tvc::FileKind::Melody, tvc::FileK
 // Every output goes to a temporary file first; only when all are complete do they take
 // their names, so that a failed run leaves none of them behind.
 void write_outputs(const std::vector<Output>& outputs, const std::string& input) {
-  std::vector<std::unique_ptr<tvc::OutputFile>> files;
-  std::vector<tvc::OutputFile*> finished;
-  for (const Output& o : outputs) {
-    files.push_back(std::make_unique<tvc::OutputFile>(o.name, std::vector{input},
-                                                      kFileKindOf[static_cast<std::size_t>(o.kind)]));
-    files.back()->write(o.bytes.data(), o.bytes.size());
-  }
-  for (auto& file : files) {
-    file->finish();
-    finished.push_back(file.get());
-  }
-  tvc::publish_all(finished);
+  std::vector<tvc::WholeFile> files;
+  for (const Output& o : outputs) files.push_back({o.name, o.bytes, kFileKindOf[static_cast<std::size_t>(o.kind)]});
+  tvc::write_whole_files(files, {input});
 }
 
 // One song: its report is held by the frame until its outputs are complete.
