@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "os.h"
+#include "player_lines.h"
+#include "read_file.h"
 
 namespace tvc {
 
@@ -12,8 +14,6 @@ namespace {
 
 // Enough to tell every kind from the others but a melody, whose every byte counts.
 constexpr std::size_t kHeadBytes = 1024;
-// As much of a MIDI file as tvcmelody reads.
-constexpr std::size_t kMostMidiBytes = 64 << 20;
 
 bool starts(std::span<const std::uint8_t> head, std::size_t at, std::string_view text) {
   if (head.size() < at + text.size()) return false;
@@ -60,7 +60,7 @@ bool is_melody(std::span<const std::uint8_t> file) {
 // The first player line in UTF-8 (with or without a byte-order mark) or in UTF-16 of
 // either order, so that a listing saved by an editor in another encoding is still one.
 bool is_listing(std::span<const std::uint8_t> head) {
-  constexpr std::string_view kFirstLine = "220 RESTORE 300";
+  constexpr std::string_view kFirstLine = TVCPLAYER[0];
   if (starts(head, 0, kFirstLine) || starts(head, 3, kFirstLine)) return true;
   for (std::size_t skip : {0, 2}) {      // with or without a byte-order mark
     for (std::size_t low : {0, 1}) {     // little- or big-endian
@@ -109,7 +109,7 @@ FileKind kind_of_file(const std::string& path) {
     while (held < head.size() && os::read(file, head.data() + held, head.size() - held, got) == 0 && got > 0) held += got;
   };
   read_up_to(head.size());
-  if (has_melody_head(std::span(head.data(), held)) && info.size > held && info.size <= kMostMidiBytes)
+  if (has_melody_head(std::span(head.data(), held)) && info.size > held && info.size <= kMaxMidiFileBytes)
     read_up_to(static_cast<std::size_t>(info.size));
   os::close(file);
   return kind_of_bytes(std::span(head.data(), held));

@@ -10,6 +10,9 @@
 
 namespace tvc {
 
+// The most a MIDI file is read to: a real song is kilobytes, the largest a few MiB.
+inline constexpr std::size_t kMaxMidiFileBytes = 64 << 20;
+
 // The bytes of a file, a device or a pipe, up to `limit` bytes. Throws FileError when it
 // cannot be opened or read, when it is a directory, when there is more than `limit` (found
 // before anything past the limit is held) and when memory runs out.

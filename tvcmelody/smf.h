@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "read_file.h"
+
 namespace tvcmelody {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -83,8 +85,7 @@ inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 inline constexpr std::uint8_t kMetaTempo = 0x51;
 inline constexpr std::uint8_t kMetaTimeSignature = 0x58;
 
-// The most a MIDI file is read to: a real song is kilobytes, the largest a few MiB.
-inline constexpr std::size_t kMaxMidiFileBytes = 64 << 20;
+using tvc::kMaxMidiFileBytes;
 
 // Parses a whole file held in memory. Throws SmfError.
 Smf parse_smf(const Bytes& bytes);
