@@ -178,7 +178,7 @@ class Fitter {
   void hold_through_rest(const Tone& tone, double rest_units) {
     ++fit_.short_rests_joined;
     if (rest_units < 1) return;  // below a unit, rounding loses as much anyway
-    changes_.push_back({tone.end, "the rest of " + seconds_text(rest_units * tvc::kUnitSeconds) + " after " +
+    changes_.push_back({tone.end, ChangeKind::rest, "the rest of " + seconds_text(rest_units * tvc::kUnitSeconds) + " after " +
                                       note_name(tone.source) + " left out, the note held through it: the TVC's " +
                                       "shortest rest after a note is " +
                                       seconds_text(shortest_pair() * tvc::kUnitSeconds)});
@@ -199,7 +199,7 @@ class Fitter {
 
   void report_zero(const Tone& tone, double start_units, double end_units) {
     ++fit_.zero_durations;
-    changes_.push_back({tone.start, note_name(tone.source) + " of " +
+    changes_.push_back({tone.start, ChangeKind::zero, note_name(tone.source) + " of " +
                                         seconds_text((end_units - start_units) * tvc::kUnitSeconds) +
                                         " rounded to DURATION 0: the TVC's shortest note is " +
                                         seconds_text(tvc::pair_units(0) * tvc::kUnitSeconds)});
@@ -207,7 +207,7 @@ class Fitter {
   void report_split(const Tone& tone, double start_units, double end_units, int pieces) {
     ++fit_.notes_split;
     fit_.pieces_added += pieces - 1;
-    changes_.push_back({tone.start, note_name(tone.source) + " of " +
+    changes_.push_back({tone.start, ChangeKind::split, note_name(tone.source) + " of " +
                                         seconds_text((end_units - start_units) * tvc::kUnitSeconds) + " split into " +
                                         std::to_string(pieces) + " repeated notes: the TVC's longest note is " +
                                         seconds_text(tvc::pair_units(kMaxNoteI) * tvc::kUnitSeconds)});
@@ -249,7 +249,7 @@ std::vector<Tone> playable_tones(const std::vector<Tone>& tones, const std::func
   auto leave_out = [&](const Tone& tone, Tone& heard_through) {
     heard_through.end = std::max(heard_through.end, tone.end);
     ++fit.run_notes_dropped;
-    changes.push_back({tone.start, note_name(tone.source) + " in a run faster than the TVC plays: left out"});
+    changes.push_back({tone.start, ChangeKind::run, note_name(tone.source) + " in a run faster than the TVC plays: left out"});
   };
   for (const Tone& tone : tones) {
     const double onset = units_at(tone.start);

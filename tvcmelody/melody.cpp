@@ -33,7 +33,7 @@ void report_chord(const std::vector<Note>& notes, std::size_t first, std::size_t
     if (i != winner) dropped += (dropped.empty() ? "" : " ") + note_name(notes[i].key);
   }
   changes.push_back(
-      {notes[first].start, "chord " + all + ": kept " + note_name(notes[winner].key) + ", dropped " + dropped});
+      {notes[first].start, ChangeKind::chord, "chord " + all + ": kept " + note_name(notes[winner].key) + ", dropped " + dropped});
 }
 
 bool in_range(int key) { return key >= tvc::kLowestNote && key <= tvc::kHighestNote; }
@@ -106,7 +106,7 @@ std::vector<Note> without_notes_under_held_ones(const std::vector<Note>& notes, 
       kept.push_back(n);
     } else {
       ++left_out;
-      changes.push_back({n.start, note_name(n.key) + " under the held " + note_name(held) + ": left out"});
+      changes.push_back({n.start, ChangeKind::under, note_name(n.key) + " under the held " + note_name(held) + ": left out"});
     }
   }
   return kept;
@@ -142,9 +142,9 @@ Voice one_voice(const std::vector<Note>& all_notes, ChordRule rule, int division
     const std::uint64_t next = voice.tones[i + 1].start;
     if (t.end <= next) continue;
     if (tempo.seconds(t.end) - tempo.seconds(next) >= tvc::kUnitSeconds) {
-      changes.push_back({next, note_name(t.key) +
-                                   " cut where the next note begins: " + quarters_text(next - t.start, division) +
-                                   " of " + quarters_text(t.end - t.start, division) + " quarter notes kept"});
+      changes.push_back({next, ChangeKind::cut,
+                         note_name(t.key) + " cut where the next note begins: " + quarters_text(next - t.start, division) +
+                             " of " + quarters_text(t.end - t.start, division) + " quarter notes kept"});
       ++voice.notes_cut;
     } else {
       ++voice.overlaps_trimmed;
@@ -173,7 +173,7 @@ int fit_range(std::vector<Tone>& tones, int transpose, std::vector<Change>& chan
     if (octaves == 0) continue;
     ++folded;
     const std::string transposed = transpose == 0 ? "" : ", transposed to " + note_name(moved) + ",";
-    changes.push_back({t.start, note_name(t.source) + transposed + " folded " + octaves_text(octaves) +
+    changes.push_back({t.start, ChangeKind::fold, note_name(t.source) + transposed + " folded " + octaves_text(octaves) +
                                     " into the TVC's range: plays as " + note_name(t.key)});
   }
   return folded;

@@ -13,8 +13,21 @@
 namespace tvcmelody {
 
 // A lossy change, reported at the bar and beat of its tick.
+// What a change of the log did, as the picture marks it.
+enum class ChangeKind {
+  chord,  // a chord's note dropped
+  under,  // a note under a held one left out
+  cut,    // a note cut where the next begins
+  fold,   // a note folded into the TVC's range
+  split,  // a long note split into repeated ones
+  zero,   // a note rounded to DURATION 0
+  rest,   // a rest too short for the TVC left out
+  run,    // a note of a run faster than the TVC plays left out
+};
+
 struct Change {
   std::uint64_t tick;
+  ChangeKind kind;
   std::string text;
 };
 

@@ -103,7 +103,7 @@ std::vector<Mark> marks_of(const MadeMelody& m) {
   std::set<std::uint64_t> logged_rests;
   for (const Change& c : m.changes) {
     marks.push_back({c.tick, change_kind(c), c.text});
-    if (marks.back().kind == "rest") logged_rests.insert(c.tick);
+    if (c.kind == ChangeKind::rest) logged_rests.insert(c.tick);
   }
   for (Mark& r : rests_left_out(m))
     if (!logged_rests.contains(r.tick)) marks.push_back(std::move(r));
@@ -358,14 +358,16 @@ class Picture {
 }  // namespace
 
 std::string change_kind(const Change& change) {
-  const std::string& t = change.text;
-  if (t.starts_with("chord ")) return "chord";
-  if (t.find(" in a run faster than the TVC plays") != std::string::npos) return "run";
-  if (t.starts_with("the rest of ")) return "rest";
-  if (t.ends_with(": left out")) return "under";
-  if (t.find(" cut where ") != std::string::npos) return "cut";
-  if (t.find(" folded ") != std::string::npos) return "fold";
-  if (t.find(" split into ") != std::string::npos) return "split";
+  switch (change.kind) {
+    case ChangeKind::chord: return "chord";
+    case ChangeKind::under: return "under";
+    case ChangeKind::cut: return "cut";
+    case ChangeKind::fold: return "fold";
+    case ChangeKind::split: return "split";
+    case ChangeKind::zero: return "zero";
+    case ChangeKind::rest: return "rest";
+    case ChangeKind::run: return "run";
+  }
   return "zero";
 }
 

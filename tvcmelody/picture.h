@@ -19,9 +19,8 @@
 
 namespace tvcmelody {
 
-// The kind of a change of the log, as the picture marks it: "chord" (a chord's note
-// dropped), "under" (a note under a held one left out), "cut", "fold", "split", "zero"
-// (rounded to DURATION 0).
+// The name the picture gives a change's kind, its marks' class: "chord", "under", "cut",
+// "fold", "split", "zero", "rest" or "run".
 std::string change_kind(const Change& change);
 
 // title names the song; it may hold any bytes.
