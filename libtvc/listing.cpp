@@ -3,6 +3,7 @@
 #include "read_file.h"
 #include "tvc_model.h"
 
+#include <array>
 #include <optional>
 
 namespace tvc {
@@ -198,7 +199,13 @@ Listing parse_listing(std::string_view bytes) {
 }
 
 int listed_pitch_code(int note) {
-  return note >= kLowestNote && note <= kHighestNote ? pitch_for_note(note) : kRestPitch;
+  // Asked for every group of every listing measured: the codes are worked out once.
+  static const std::array<int, kHighestNote + 1> codes = [] {
+    std::array<int, kHighestNote + 1> table{};
+    for (int n = 0; n <= kHighestNote; ++n) table[static_cast<std::size_t>(n)] = n >= kLowestNote ? pitch_for_note(n) : kRestPitch;
+    return table;
+  }();
+  return note >= 0 && note <= kHighestNote ? codes[static_cast<std::size_t>(note)] : kRestPitch;
 }
 
 namespace {
@@ -207,12 +214,36 @@ namespace {
 constexpr std::size_t kLineRoom = TVCLINEROOM;
 constexpr int kGroupsPerLine = TVCLINEGROUPS;
 constexpr int kLineStep = TVCLINESTEP;
+constexpr std::string_view kEndPair = "-1,-1";
+
+// After the groups_on_line-th group of a line of these characters: whether a comma and
+// another group follow on it, or the line ends.
+bool line_goes_on(int groups_on_line, std::size_t characters) {
+  return groups_on_line < kGroupsPerLine && characters <= kLineRoom;
+}
 
 std::string group_entries(const NoteGroup& g) {
   std::string e = std::to_string(listed_pitch_code(g.note)) + "," + std::to_string(g.ticks / 5);
   if (g.gap != 0) e += "," + std::to_string(kRestPitch) + "," + std::to_string(g.gap / 5);
   return e;
 }
+
+// What std::to_string writes for v, counted.
+std::size_t decimal_characters(int v) {
+  std::size_t n = v < 0 ? 2 : 1;
+  for (unsigned u = v < 0 ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v); u >= 10; u /= 10) ++n;
+  return n;
+}
+
+// group_entries(g).size(), counted.
+std::size_t group_entries_characters(const NoteGroup& g) {
+  std::size_t n = decimal_characters(listed_pitch_code(g.note)) + 1 + decimal_characters(g.ticks / 5);
+  if (g.gap != 0) n += 1 + decimal_characters(kRestPitch) + 1 + decimal_characters(g.gap / 5);
+  return n;
+}
+
+// The line's number and " data ".
+std::size_t line_start_characters(int number) { return decimal_characters(number) + kDataWord.size(); }
 
 }  // namespace
 
@@ -228,7 +259,7 @@ std::string listing_text(const std::vector<NoteGroup>& groups) {
   for (const NoteGroup& g : groups) {
     if (line.empty()) begin_line();
     line += group_entries(g);
-    if (++on_line < kGroupsPerLine && line.size() <= kLineRoom) {
+    if (line_goes_on(++on_line, line.size())) {
       line += ",";
     } else {
       out += line + "\r\n";
@@ -237,7 +268,25 @@ std::string listing_text(const std::vector<NoteGroup>& groups) {
     }
   }
   if (line.empty()) begin_line();
-  return out + line + "-1,-1\r\n";
+  return out + line + std::string(kEndPair) + "\r\n";
+}
+
+std::optional<DataLineSize> DataLineCounter::add(const NoteGroup& group) {
+  if (groups_on_line_ == 0) characters_ = line_start_characters(number_);
+  characters_ += group_entries_characters(group);
+  if (line_goes_on(++groups_on_line_, characters_)) {
+    ++characters_;  // the comma
+    return std::nullopt;
+  }
+  const DataLineSize ended{number_, characters_};
+  number_ += kLineStep;
+  groups_on_line_ = 0;
+  return ended;
+}
+
+DataLineSize DataLineCounter::last_line() const {
+  const std::size_t before_end_pair = groups_on_line_ == 0 ? line_start_characters(number_) : characters_;
+  return {number_, before_end_pair + kEndPair.size()};
 }
 
 Listing read_listing(const std::string& path) {

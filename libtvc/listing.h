@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -73,6 +74,29 @@ int listed_pitch_code(int note);
 // once longer than 233 characters (so that the longest group still fits in 250); and
 // the end pair -1,-1 on a numbered data line.
 std::string listing_text(const std::vector<NoteGroup>& groups);
+
+// One data line of listing_text's layout: its BASIC number and its characters, CR LF
+// left out.
+struct DataLineSize {
+  int number;
+  std::size_t characters;
+};
+
+// listing_text's data lines counted group by group without their text, for a listing
+// that is measured and never written: the same lines, the same characters.
+class DataLineCounter {
+ public:
+  // Lays out the next group; returns the line it ends, when it ends one.
+  std::optional<DataLineSize> add(const NoteGroup& group);
+  // The last line of the listing of the groups added so far: the open line with the
+  // end pair behind it, or a line of its own for the end pair.
+  DataLineSize last_line() const;
+
+ private:
+  int number_ = kFirstDataLine;  // of the open line, or of the next one
+  std::size_t characters_ = 0;   // of the open line, its comma after the last group included
+  int groups_on_line_ = 0;       // 0: no line is open
+};
 
 // Parses a whole listing. Throws ListingError naming the first wrong line: a line end
 // other than CR LF, a byte outside printable ASCII, a line over kMaxLineLength, a player

@@ -121,4 +121,25 @@ Bytes tokenise_program(const tvc::Listing& listing) {
   return program;
 }
 
+std::size_t player_and_end_bytes() {
+  static const std::size_t bytes = [] {
+    std::size_t sum = 1;  // the closing 00
+    for (std::string_view text : kPlayerLines) {
+      const std::string line(text);
+      sum += tokenise_line({0, std::stoi(line), line}).size();
+    }
+    return sum;
+  }();
+  return bytes;
+}
+
+std::size_t data_record_bytes(const DataLineSize& line) {
+  // "N data ENTRIES": the length byte, the number's two bytes in place of its digits and
+  // the blank after them, the DATA token in place of "data", the entries as typed with
+  // the blank before them, the end byte.
+  const std::size_t digits = std::to_string(line.number).size();
+  const std::size_t entries_and_blank = line.characters - digits - 1 - std::string_view("data").size();
+  return 1 + 2 + 1 + entries_and_blank + 1;
+}
+
 }  // namespace tvc

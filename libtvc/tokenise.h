@@ -34,4 +34,10 @@ Bytes tokenise_line(const tvc::ListingLine& line);
 // a program over kMaxProgramBytes means.
 Bytes tokenise_program(const tvc::Listing& listing);
 
+// What tokenise_program makes of a listing of midi2tvc's form, counted without its
+// text: the player lines' records and the closing 00, which every such listing has ...
+std::size_t player_and_end_bytes();
+// ... and the record of each data line (listing_text's layout, DataLineCounter's sizes).
+std::size_t data_record_bytes(const DataLineSize& line);
+
 }  // namespace tvc

@@ -10,18 +10,50 @@ namespace tvcmelody {
 
 namespace {
 
-// The lines of a listing that midi2tvc's layout wrote, taken as they stand: the reader
-// would refuse line numbers past 9999, and those are to be counted too.
-tvc::Listing lines_of(const std::string& text) {
-  tvc::Listing listing;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find("\r\n", start);
-    std::string line = text.substr(start, end - start);
-    const int number = std::stoi(line);
-    listing.lines.push_back({static_cast<int>(listing.lines.size()) + 1, number, std::move(line)});
-    start = end + 2;
+// The listing's size as groups are added, counted without writing it: a song's listing
+// is measured on every fit and for every last group tried, and never written.
+class SizeCounter {
+ public:
+  void add(const tvc::midi::MelodyNote& group) {
+    ++groups_;
+    if (const std::optional<tvc::DataLineSize> ended = lines_.add({group.note, group.duration, group.gap})) take(*ended);
   }
-  return listing;
+
+  ListingSize size() const {
+    const tvc::DataLineSize last = lines_.last_line();
+    ListingSize size;
+    size.groups = size.groups_listed = groups_;
+    size.data_lines = data_lines_ + 1;
+    size.last_line_number = last.number;
+    size.characters = characters_ + last.characters + kLineEnd;
+    size.basic_bytes = records_ + tvc::data_record_bytes(last);
+    return size;
+  }
+
+ private:
+  static constexpr std::size_t kLineEnd = 2;  // CR LF
+
+  void take(const tvc::DataLineSize& line) {
+    ++data_lines_;
+    characters_ += line.characters + kLineEnd;
+    records_ += tvc::data_record_bytes(line);
+  }
+
+  tvc::DataLineCounter lines_;
+  int groups_ = 0;
+  int data_lines_ = 0;  // ended
+  std::size_t characters_ = player_characters();
+  std::size_t records_ = tvc::player_and_end_bytes();
+
+  static std::size_t player_characters() {
+    std::size_t sum = 0;
+    for (std::string_view line : tvc::kPlayerLines) sum += line.size() + kLineEnd;
+    return sum;
+  }
+};
+
+std::size_t listed_count(const std::vector<tvc::midi::MelodyNote>& groups) {
+  return std::min(groups.size(), static_cast<std::size_t>(kMaxGroups));
 }
 
 }  // namespace
@@ -30,35 +62,21 @@ bool ListingSize::past_last_line() const { return last_line_number > tvc::kMaxLi
 bool ListingSize::past_memory() const { return basic_bytes > tvc::kMaxProgramBytes; }
 
 ListingSize estimate_listing(const std::vector<tvc::midi::MelodyNote>& groups) {
-  const std::size_t listed_count = std::min(groups.size(), static_cast<std::size_t>(kMaxGroups));
-  std::vector<tvc::NoteGroup> listed;
-  listed.reserve(listed_count);
-  for (std::size_t k = 0; k < listed_count; ++k) listed.push_back({groups[k].note, groups[k].duration, groups[k].gap});
-  const std::string text = tvc::listing_text(listed);
-  const tvc::Listing listing = lines_of(text);
-
-  ListingSize size;
+  SizeCounter counter;
+  for (std::size_t k = 0; k < listed_count(groups); ++k) counter.add(groups[k]);
+  ListingSize size = counter.size();
   size.groups = static_cast<int>(groups.size());
-  size.groups_listed = static_cast<int>(listed_count);
-  size.characters = text.size();
-  size.data_lines = static_cast<int>(listing.lines.size() - tvc::kPlayerLines.size());
-  size.last_line_number = listing.lines.back().number;
-  size.basic_bytes = tvc::tokenise_program(listing).size();
   return size;
 }
 
 std::size_t groups_that_fit(const std::vector<tvc::midi::MelodyNote>& groups) {
-  const auto fits = [&](std::size_t count) {
-    return estimate_listing(std::vector(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(count))).fits();
-  };
-  const std::size_t all = std::min(groups.size(), static_cast<std::size_t>(kMaxGroups));
-  if (fits(all)) return all;
-  std::size_t good = 0, bad = all;  // a listing grows with every group: the first that does not fit is found by halves
-  while (bad - good > 1) {
-    const std::size_t middle = good + (bad - good) / 2;
-    (fits(middle) ? good : bad) = middle;
+  // A listing grows with every group: the first group that makes it too big ends it.
+  SizeCounter counter;
+  for (std::size_t k = 0; k < listed_count(groups); ++k) {
+    counter.add(groups[k]);
+    if (!counter.size().fits()) return k;
   }
-  return good;
+  return listed_count(groups);
 }
 
 }  // namespace tvcmelody

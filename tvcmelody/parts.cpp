@@ -39,7 +39,8 @@ class NotePairing {
       }
       p.track = track;
       p.program = programs_[channel];
-      std::stable_sort(p.notes.begin(), p.notes.end(), [](const Note& a, const Note& b) { return a.start < b.start; });
+      // The notes stand by start, then order, as they are: the track's events come in the
+      // order of their ticks.
       out.push_back(std::move(p));
     }
     return out;
