@@ -202,7 +202,8 @@ int listed_pitch_code(int note) {
   // Asked for every group of every listing measured: the codes are worked out once.
   static const std::array<int, kHighestNote + 1> codes = [] {
     std::array<int, kHighestNote + 1> table{};
-    for (int n = 0; n <= kHighestNote; ++n) table[static_cast<std::size_t>(n)] = n >= kLowestNote ? pitch_for_note(n) : kRestPitch;
+    for (int n = 0; n <= kHighestNote; ++n)
+      table[static_cast<std::size_t>(n)] = n >= kLowestNote ? pitch_for_note(n) : kRestPitch;
     return table;
   }();
   return note >= 0 && note <= kHighestNote ? codes[static_cast<std::size_t>(note)] : kRestPitch;

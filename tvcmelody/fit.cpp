@@ -56,16 +56,14 @@ class PairUnits {
   std::array<double, kMaxNoteI + 1> delays_{};
 };
 
-const PairUnits& pair_units_table() {
-  static const PairUnits table;
-  return table;
-}
+// Made before main from tvc_model's constants: read without a guard on every pair.
+const PairUnits kPairUnits;
 
 // After the first: what any pair takes at the least (tvc::pair_units of I = 0).
-int shortest_pair() { return pair_units_table().of(0); }
+int shortest_pair() { return kPairUnits.of(0); }
 // A rest pair after a note: the note's pair and the rest's own at their shortest, the
 // rest's sound begun late after a short note (tvc::pair_start_delay).
-double shortest_note_and_rest() { return 2 * shortest_pair() + pair_units_table().delay_after(0); }
+double shortest_note_and_rest() { return 2 * shortest_pair() + kPairUnits.delay_after(0); }
 
 // The running total of the pairs' units, and the choice of each pair's I against it.
 // Times are where a pair's sound begins: its whole units from the start, and the delay
@@ -104,18 +102,17 @@ class PairClock {
   double error_after(int i, bool last, double target) const { return std::abs(after(i, last) - target); }
   // Where the next pair's sound begins after a pair of I.
   double after(int i, bool last) const {
-    return units_ + units_of(i, last) + table_.delay_after(i) + first_lead_;
+    return units_ + units_of(i, last) + kPairUnits.delay_after(i) + first_lead_;
   }
   void play(int i, bool last) {
     units_ += units_of(i, last);
-    delay_ = table_.delay_after(i);
+    delay_ = kPairUnits.delay_after(i);
     ++pairs_;
   }
 
  private:
-  int units_of(int i, bool last) const { return table_.of(i, before_first(), last); }
+  int units_of(int i, bool last) const { return kPairUnits.of(i, before_first(), last); }
 
-  const PairUnits& table_ = pair_units_table();
   double first_lead_;
   int units_ = 0;
   double delay_ = 0;
@@ -139,7 +136,7 @@ class Fitter {
   void note(const Tone& tone, double start_units, double end_units, bool last_tone,
             double following = std::numeric_limits<double>::infinity()) {
     const double remaining = end_units - clock_.now();
-    const int pieces = pieces_for(remaining, pair_units_table().of(kMaxNoteI));
+    const int pieces = pieces_for(remaining, kPairUnits.of(kMaxNoteI));
     const double begin = clock_.now();
     for (int p = 1; p <= pieces; ++p) {
       const bool last = last_tone && p == pieces;
@@ -159,7 +156,7 @@ class Fitter {
   void rest(std::uint64_t next_tick, double end_units) {
     const double remaining = end_units - clock_.now();
     const double error_if_left_out = std::abs(remaining);
-    if (remaining <= pair_units_table().of(kMaxGapI) + 0.5) {
+    if (remaining <= kPairUnits.of(kMaxGapI) + 0.5) {
       const int j = clock_.nearest(end_units, kMaxGapI, false);
       if (error_if_left_out <= clock_.error_after(j, false, end_units)) {
         ++fit_.short_rests_joined;
@@ -170,7 +167,7 @@ class Fitter {
       ++fit_.gap_rests;
       return;
     }
-    const int pieces = pieces_for(remaining, pair_units_table().of(kMaxNoteI));
+    const int pieces = pieces_for(remaining, kPairUnits.of(kMaxNoteI));
     const double begin = clock_.now();
     for (int p = 1; p <= pieces; ++p) {
       const int i = clock_.nearest(begin + remaining * p / pieces, kMaxNoteI, false);
@@ -200,7 +197,7 @@ class Fitter {
   // it.
   double worst_error(int i, double target, double following) const {
     const double next = clock_.after(i, false);
-    const double soonest = next + shortest_pair() + (i <= 1 ? 0.0 : pair_units_table().delay_after(0));
+    const double soonest = next + shortest_pair() + (i <= 1 ? 0.0 : kPairUnits.delay_after(0));
     return std::max(std::abs(next - target), std::max(0.0, soonest - following));
   }
 
@@ -247,7 +244,7 @@ std::vector<Tone> playable_tones(const std::vector<Tone>& tones, const std::func
     if (before == 0) return {{}, onset, false};
     const Kept& b = kept[before - 1];
     if (onset - b.start >= shortest_pair() + 1) return {{}, onset, false};
-    return {{}, std::max(onset, b.start + shortest_pair() + (b.late ? 0.0 : pair_units_table().delay_after(0))), true};
+    return {{}, std::max(onset, b.start + shortest_pair() + (b.late ? 0.0 : kPairUnits.delay_after(0))), true};
   };
   auto outranks = [&](const Tone& a, const Tone& b) {
     const int sa = strength(a.start), sb = strength(b.start);
@@ -326,7 +323,7 @@ Fit fit_tones(const std::vector<Tone>& all_tones, const TempoMap& tempo,
       fitter.note(t, start, next, false, following);
     } else {
       // The note gives the rest the time of its shortest pair, so the next one keeps its place.
-      fitter.note(t, start, std::min(end, next - shortest_pair() - pair_units_table().delay_after(0)), false);
+      fitter.note(t, start, std::min(end, next - shortest_pair() - kPairUnits.delay_after(0)), false);
       fitter.rest(tones[k + 1].start, next);
     }
   }

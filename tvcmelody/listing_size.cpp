@@ -16,7 +16,8 @@ class SizeCounter {
  public:
   void add(const tvc::midi::MelodyNote& group) {
     ++groups_;
-    if (const std::optional<tvc::DataLineSize> ended = lines_.add({group.note, group.duration, group.gap})) take(*ended);
+    const std::optional<tvc::DataLineSize> ended = lines_.add({group.note, group.duration, group.gap});
+    if (ended) take(*ended);
   }
 
   ListingSize size() const {

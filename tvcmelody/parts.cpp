@@ -18,12 +18,14 @@ class NotePairing {
  public:
   void on(const ChannelEvent& e, std::size_t order) {
     Part& p = part(e.channel);
-    open_[e.channel][e.data1].push_back(p.notes.size());
+    open_[slot(e)].push_back(p.notes.size());
     p.notes.push_back({e.tick, e.tick, e.data1, order});
   }
   void off(const ChannelEvent& e) {
-    auto& queue = open_[e.channel][e.data1];
-    if (queue.empty()) return;  // a note-off for a note that does not sound changes nothing
+    // A note-off for a note that does not sound changes nothing.
+    const auto found = open_.find(slot(e));
+    if (found == open_.end() || found->second.empty()) return;
+    std::deque<std::size_t>& queue = found->second;
     part(e.channel).notes[queue.front()].end = e.tick;
     queue.pop_front();
   }
@@ -31,12 +33,13 @@ class NotePairing {
     if (programs_[e.channel] < 0) programs_[e.channel] = e.data1;
   }
   std::vector<Part> finish(std::size_t track, std::uint64_t end_tick) {
+    for (auto& [at, queue] : open_) {
+      Part& p = parts_.at(at / kKeys);
+      for (std::size_t i : queue) p.notes[i].end = std::max(end_tick, p.notes[i].start);
+      p.unended += static_cast<int>(queue.size());
+    }
     std::vector<Part> out;
     for (auto& [channel, p] : parts_) {
-      for (auto& [key, queue] : open_[channel]) {
-        for (std::size_t i : queue) p.notes[i].end = std::max(end_tick, p.notes[i].start);
-        p.unended += static_cast<int>(queue.size());
-      }
       p.track = track;
       p.program = programs_[channel];
       // The notes stand by start, then order, as they are: the track's events come in the
@@ -47,13 +50,21 @@ class NotePairing {
   }
 
  private:
+  static constexpr int kKeys = 128;
+  // The notes of a channel and key that sound, one queue each, found by one search.
+  static int slot(const ChannelEvent& e) { return e.channel * kKeys + e.data1; }
+
   Part& part(int channel) {
-    auto [it, fresh] = parts_.try_emplace(channel);
-    if (fresh) it->second.channel = channel;
-    return it->second;
+    Part*& known = part_of_[static_cast<std::size_t>(channel)];
+    if (known == nullptr) {
+      known = &parts_[channel];  // a map's elements stay where they are
+      known->channel = channel;
+    }
+    return *known;
   }
   std::map<int, Part> parts_;
-  std::map<int, std::map<int, std::deque<std::size_t>>> open_;
+  std::array<Part*, 16> part_of_{};
+  std::map<int, std::deque<std::size_t>> open_;  // by slot
   std::array<int, 16> programs_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 

@@ -409,9 +409,8 @@ class LineCursor {
   std::size_t next_ = 0;
 };
 
-// The ticks that any of the spans covers.
-std::uint64_t union_ticks(std::vector<std::pair<std::uint64_t, std::uint64_t>> spans) {
-  std::sort(spans.begin(), spans.end());
+// The ticks that any of the spans, sorted, covers.
+std::uint64_t union_ticks(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& spans) {
   std::uint64_t total = 0, reach = 0;
   for (const auto& [from, to] : spans) {
     const std::uint64_t begin = std::max(from, reach);
@@ -515,9 +514,12 @@ class Scorer {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
     for (const auto& [look, k] : best) {
       rivals_.push_back(k);
+      const auto before = static_cast<std::ptrdiff_t>(spans.size());
       for (const Tone& t : shapes_[k].tones) spans.push_back({t.start, t.end});
+      // A line's tones stand sorted already: merged, not sorted again.
+      std::inplace_merge(spans.begin(), spans.begin() + before, spans.end());
     }
-    rivals_sounding_ = union_ticks(std::move(spans));
+    rivals_sounding_ = union_ticks(spans);
   }
 
   Signals signals_of(std::size_t k) const {

@@ -45,11 +45,11 @@ class Cursor {
   bool at_end() const { return pos_ >= limit_; }
 
   std::uint8_t byte(std::string_view what) {
-    if (pos_ >= limit_) throw CutOff(pos_, ended(what));
+    if (pos_ >= limit_) cut_off(what);
     return bytes_[pos_++];
   }
   std::uint8_t peek(std::string_view what) const {
-    if (pos_ >= limit_) throw CutOff(pos_, ended(what));
+    if (pos_ >= limit_) cut_off(what);
     return bytes_[pos_];
   }
   std::uint32_t be(int count, std::string_view what) {
@@ -88,8 +88,9 @@ class Cursor {
   }
 
  private:
-  std::string ended(std::string_view what) const {
-    return "expected " + std::string(what) + ", but " + std::string(limit_name_) + " ends here";
+  // Out of the way of the reads, which are many: the message is made once, for the end.
+  [[noreturn]] void cut_off(std::string_view what) const {
+    throw CutOff(pos_, "expected " + std::string(what) + ", but " + std::string(limit_name_) + " ends here");
   }
 
   const Bytes& bytes_;
@@ -100,12 +101,15 @@ class Cursor {
 
 int data_bytes(std::uint8_t kind) { return kind == 0xC0 || kind == 0xD0 ? 1 : 2; }
 
+[[noreturn]] void refuse_data_byte(std::size_t at, std::uint8_t status, std::uint8_t b) {
+  throw SmfError(
+      at, "expected a data byte (below 0x80) of the channel message " + hex_byte(status) + ", found " + hex_byte(b));
+}
+
 std::uint8_t data_byte(Cursor& in, std::uint8_t status) {
   const std::size_t at = in.pos();
   const std::uint8_t b = in.byte("a data byte of the channel message");
-  if (b & 0x80)
-    throw SmfError(
-        at, "expected a data byte (below 0x80) of the channel message " + hex_byte(status) + ", found " + hex_byte(b));
+  if (b & 0x80) refuse_data_byte(at, status, b);
   return b;
 }
 

@@ -409,5 +409,23 @@ TEST(ReaderFormatOne, TempoTrackFirstAndNotesPairedAcrossTheOffForms) {
   EXPECT_EQ(parts[1].unended, 1);
 }
 
+TEST(ReaderFormatOne, NoteOffsOfNotesThatDoNotSoundChangeNothing) {
+  const Smf smf = parse_smf(tvc::midi::smf(0, 480,
+                                           {TrackWriter()
+                                                .note_off(0, 5, 60)  // a channel that plays no note
+                                                .note_on(0, 0, 60, 90)
+                                                .note_off(10, 0, 61)  // a key that does not sound
+                                                .note_off(10, 5, 60)
+                                                .note_off(10, 0, 60)
+                                                .note_off(10, 0, 60)  // released already
+                                                .end_of_track()}));
+  const std::vector<Part> parts = collect_parts(smf);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].channel, 0);
+  ASSERT_EQ(parts[0].notes.size(), 1u);
+  EXPECT_EQ(parts[0].notes[0].end, 30u);
+  EXPECT_EQ(parts[0].unended, 0);
+}
+
 }  // namespace
 }  // namespace tvcmelody
