@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "read_file.h"
 
@@ -207,14 +208,14 @@ Track read_track(const Bytes& bytes, std::size_t begin, std::size_t end, std::ve
                           "event: it ends before the event"});
       r.tick = tick_before;
       r.track.end_tick = r.tick;
-      return r.track;
+      return std::move(r.track);
     }
   }
   if (!r.track.has_end_of_track) {
     warnings.push_back({end, "the track has no end-of-track event: it ends here, at the end of its chunk"});
     r.track.end_tick = r.tick;
   }
-  return r.track;
+  return std::move(r.track);  // a member: not moved of itself
 }
 
 bool is_chunk_type(const std::string& tag) {
