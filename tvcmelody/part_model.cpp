@@ -7,7 +7,7 @@
 //   mixed-study: 283 songs
 //   pop909-study: 303 songs
 // The tune taken, cross-validated by song (5 folds), names kept / blanked:
-//   band-study: 98.9% / 78.1%
+//   band-study: 100.0% / 78.1%
 //   mixed-study: 100.0% / 97.5%
 //   pop909-study: 100.0% / 98.0%
 
@@ -42,29 +42,29 @@ const std::array<std::string_view, kSignalCount> kModelSignals = {
 };
 
 const std::array<double, kSignalCount> kModelWeights = {
-    -0.8334,  // presence
-    2.8791,  // single
-    0.6161,  // highest
-    1.6927,  // steps
-    -0.7652,  // coverage
-    0.6145,  // onsets
-    -0.9559,  // long_notes
-    -0.4870,  // busy
-    -0.7288,  // few_pitches
-    -2.2537,  // bass_register
-    -1.3185,  // riff
-    0.4193,  // program
-    -2.1574,  // wide_range
-    -0.4645,  // leaps
-    1.0998,  // repeated_notes
-    0.3506,  // breaths
-    4.2758,  // returns
-    0.4333,  // rhythm_variety
-    0.5030,  // sings_through
-    0.7768,  // fills_rests
-    -1.9657,  // under_in_step
-    2.4330,  // over_in_step
-    -1.0195,  // octave_above
+    -0.9133,  // presence
+    2.9710,  // single
+    0.6280,  // highest
+    1.7235,  // steps
+    -0.7761,  // coverage
+    0.6536,  // onsets
+    -0.9027,  // long_notes
+    -0.4824,  // busy
+    -0.7059,  // few_pitches
+    -2.2475,  // bass_register
+    -1.3127,  // riff
+    0.4999,  // program
+    -2.1683,  // wide_range
+    -0.4326,  // leaps
+    1.1344,  // repeated_notes
+    0.3679,  // breaths
+    4.2193,  // returns
+    0.4595,  // rhythm_variety
+    0.5329,  // sings_through
+    0.7926,  // fills_rests
+    -1.9817,  // under_in_step
+    2.4280,  // over_in_step
+    -1.0291,  // octave_above
 };
 
 }  // namespace tvcmelody

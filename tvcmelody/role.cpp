@@ -28,7 +28,8 @@ inline constexpr std::uint8_t kMetaLyric = 0x05;
 // sets two parts of the study songs at most 11.4 apart), and one that says "bass" most
 // of it; lyrics outweigh any one musical signal. What the music says is weighed by the
 // model fitted on real songs (part_model.cpp).
-constexpr double kNamed = 12.0;        // a name that says melody, vocal, solo, right hand ...
+constexpr double kNamed = 12.0;        // a name that says melody, vocal, right hand ...
+constexpr double kNamedSolo = 6.0;     // "Solo" alone: an instrument's solo beside a "Vocal" is not the tune
 constexpr double kNamedAway = 6.0;     // a name that says chords, bass, drums, left hand ...
 constexpr double kInstrumentName = 1.0;  // "Flute", "Sax", "Violin" ...
 constexpr double kLyrics = 4.0;        // the part whose onsets fall on the syllables, and only there
@@ -495,7 +496,7 @@ class Scorer {
       const int leaning = name_leaning(*name);
       if (leaning == 0 || weight == 0) continue;
       words.push_back("named " + plain_name(*name));
-      return weight * (leaning > 0 ? kNamed : -kNamedAway);
+      return weight * (leaning < 0 ? -kNamedAway : names_only_a_solo(*name) ? kNamedSolo : kNamed);
     }
     const bool instrument = (instrument_weight > 0 && names_a_melody_instrument(names.instrument)) ||
                             (track_weight == 1 && names_a_melody_instrument(names.track));

@@ -36,8 +36,12 @@ const Words kMelodyWords{
      "tema", "rh", "right", "rechte", "rechts", "droite", "derecha", "destra", "jobb", "treble", "upper", "top", "voz",
      "voce", "voix", "canto", "cantus", "chant", "gesang", "stimme", "hauptstimme", "oberstimme", "dallam", "primo",
      "descant"},
-    {"melod", "vocal", "voice", "solo", "solist", "sopran", "enek"},
+    {"melod", "vocal", "voice", "sopran", "enek"},
     {}};
+// A solo leans towards the tune, but it is as often an instrument's turn between the
+// verses ("Guitar Solo", "Solo Trumpet" beside "Vocal"), so a name that says melody or
+// voice comes first.
+const Words kSoloWords{{"solist"}, {"solo"}, {}};
 const Words kAccompanimentWords{
     {"chord", "chords", "akkord", "akkorde", "akkordok", "accord", "accords", "acorde", "acordes", "accordi", "acc",
      "backing", "backup", "back", "bkg", "bgv", "bg", "pad", "pads", "arp", "arps", "bass", "bas", "basse", "basso",
@@ -104,17 +108,29 @@ std::vector<std::string> name_words(const Bytes& name) {
   return words;
 }
 
+namespace {
+
+bool says_melody(const Bytes& name) {
+  if (contains_any(name, kMelodyBytes)) return true;
+  const std::vector<std::string> words = name_words(name);
+  return std::any_of(words.begin(), words.end(), [](const std::string& w) { return has(kMelodyWords, w); });
+}
+
+}  // namespace
+
 int name_leaning(const Bytes& name) {
   bool towards = contains_any(name, kMelodyBytes), away = contains_any(name, kAccompanimentBytes);
   bool accompanying_instrument = false;
   for (const std::string& w : name_words(name)) {
-    towards = towards || has(kMelodyWords, w);
+    towards = towards || has(kMelodyWords, w) || has(kSoloWords, w);
     away = away || has(kAccompanimentWords, w);
     accompanying_instrument = accompanying_instrument || has(kAccompanimentInstruments, w);
   }
   if (!towards) away = away || accompanying_instrument;
   return towards == away ? 0 : towards ? +1 : -1;
 }
+
+bool names_only_a_solo(const Bytes& name) { return name_leaning(name) > 0 && !says_melody(name); }
 
 bool names_a_melody_instrument(const Bytes& name) {
   const std::vector<std::string> words = name_words(name);

@@ -23,6 +23,10 @@ std::string plain_name(const Bytes& name);
 // from it ("Chords", "Bass", "LH", "Drums"), 0 when it says neither or both.
 int name_leaning(const Bytes& name);
 
+// A name that leans towards the melody only as a solo does ("Solo", "Guitar Solo"),
+// with no word that says melody or voice ("Voice 1 (Soloist)" says voice).
+bool names_only_a_solo(const Bytes& name);
+
 // The same for a melodic instrument's name ("Flute", "Sax"): +1; "Pad", "Piano": 0.
 bool names_a_melody_instrument(const Bytes& name);
 

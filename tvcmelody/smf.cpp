@@ -324,9 +324,26 @@ void leave_out_the_rest(std::size_t at, std::size_t end, Smf& smf) {
   smf.warnings.push_back({at, std::to_string(end - at) + " bytes after the last chunk, not a chunk: left out"});
 }
 
+// A track chunk past the count the header gives, which players that keep to the header
+// never read: one that cannot be read is left out, not the song with it.
+void read_extra_track(const Bytes& bytes, std::size_t tag_at, std::size_t begin, std::size_t end,
+                      int header_tracks, Smf& smf) {
+  std::vector<SmfWarning> warnings;
+  try {
+    Track track = read_track(bytes, begin, end, warnings);
+    smf.tracks.push_back(std::move(track));
+    smf.warnings.insert(smf.warnings.end(), warnings.begin(), warnings.end());
+  } catch (const SmfError& e) {
+    smf.warnings.push_back({tag_at, "track chunk " + std::to_string(smf.tracks.size() + 1) + ", past the " +
+                                        std::to_string(header_tracks) +
+                                        (header_tracks == 1 ? " track" : " tracks") +
+                                        " the header gives, cannot be read: left out (" + e.what() + ")"});
+  }
+}
+
 // The chunks after the header up to `end`: the track chunks read, the others skipped.
 // After the first track chunk, what is not a whole chunk ends the file.
-void read_chunks(const Bytes& bytes, Cursor& in, std::size_t end, Smf& smf) {
+void read_chunks(const Bytes& bytes, Cursor& in, std::size_t end, int header_tracks, Smf& smf) {
   while (!in.at_end()) {
     const std::string expected = "track chunk " + std::to_string(smf.tracks.size() + 1);
     const std::size_t tag_at = in.pos();
@@ -353,7 +370,11 @@ void read_chunks(const Bytes& bytes, Cursor& in, std::size_t end, Smf& smf) {
       size = end - begin;
     }
     in.skip(size, "the chunk");
-    if (tag == "MTrk") smf.tracks.push_back(read_track(bytes, begin, begin + size, smf.warnings));
+    if (tag != "MTrk") continue;
+    if (header_tracks == 0 || smf.tracks.size() < static_cast<std::size_t>(header_tracks))
+      smf.tracks.push_back(read_track(bytes, begin, begin + size, smf.warnings));
+    else
+      read_extra_track(bytes, tag_at, begin, begin + size, header_tracks, smf);
   }
 }
 
@@ -399,7 +420,7 @@ Smf parse_smf(const Bytes& bytes) {
   smf.format = h.format;
   smf.division = h.division;
   smf.ticks_per_second = h.ticks_per_second;
-  read_chunks(bytes, in, file.end, smf);
+  read_chunks(bytes, in, file.end, h.tracks, smf);
   check_track_count(h, file.end, smf);
   if (smf.ticks_per_second > 0) smf.division = smpte_quarter_ticks(smf);
   std::stable_sort(smf.warnings.begin(), smf.warnings.end(),

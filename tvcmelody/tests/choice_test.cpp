@@ -129,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         Song{"HighIntroFill", nullptr, "fill", 7, 3, 1, "one note at a time"},
         Song{"GameBandInOneTrack", nullptr, "band", 8, 1, 1, "one note at a time"},
         Song{"RiffAboveTheTune", nullptr, "riff", 9, 3, 1, "one note at a time"},
+        Song{"VocalBesideAGuitarSolo", nullptr, "solo", 10, 3, 1, "named Vocal"},
         Song{"AbcReelWithChords", kReel, nullptr, 0, 2, 1, "one note at a time"},
         Song{"AbcLowAirWithChords", kAir, nullptr, 0, 2, 1, "one note at a time"},
         Song{"AbcWordsUnderADescant", kSong, nullptr, 0, 2, 1, "follows the lyrics"},
@@ -198,9 +199,13 @@ TEST(NameWords, LeanTowardsTheMelodyOrAway) {
       {"Strings (bass)", -1},       {"Harmony", -1},           {"Arpeggio", -1},
       {"Main gauche", -1},  {"Bassoon", 0},         {"Harmonica", 0},          {"Accordion", 0},
       {"Backing Vocals", 0}, {"Voice Oohs", 0},     {"Lead 8 (bass + lead)", 0}, {"Track 1", 0},
-      {"Piano", 0},         {"", 0},
+      {"Piano", 0},         {"", 0},              {"Guitar Solo", +1},
   };
   for (const Row& row : rows) EXPECT_EQ(name_leaning(bytes(row.name)), row.leaning) << row.name;
+  // A solo leans less than a name that says melody or voice.
+  for (const char* name : {"Solo", "Guitar Solo", "Soloist"}) EXPECT_TRUE(names_only_a_solo(bytes(name))) << name;
+  for (const char* name : {"Voice 1 (Soloist)", "Solo Vocal", "Melody", "Solo Bass", "Bass"})
+    EXPECT_FALSE(names_only_a_solo(bytes(name))) << name;
 }
 
 TEST(ProgramLeaning, VoicesAndLeadsTowardsPadsAndBassesAway) {

@@ -321,9 +321,21 @@ def arrangement_riff(song, out):
                       part_track(None, 3, None, song.walking_bass())])
 
 
+def arrangement_solo(song, out):
+    """A band whose sung tune, named Vocal, has a choir's harmony under some notes,
+    beside a guitar named Solo that plays a cleaner single line through the whole song."""
+    vocal = song.tune()
+    vocal += [(s, e, k - 4) for s, e, k in vocal[::2]]
+    save_tracks(out, [tempo_track(), part_track('Guitar Solo', 1, 29, song.tune()),
+                      part_track('Vocal', 0, 52, sorted(vocal)),
+                      part_track('Keys', 2, None, song.block_chords(per_bar=2, low=55)),
+                      part_track('Bass', 3, 33, song.walking_bass()), part_track('Drums', 9, None, song.drums())])
+
+
 ARRANGEMENTS = {'pop': arrangement_pop, 'pop-unnamed': arrangement_pop_unnamed, 'arpeggio': arrangement_arpeggio,
                 'piano': arrangement_piano, 'foreign': arrangement_foreign, 'karaoke': arrangement_karaoke,
-                'fill': arrangement_fill, 'band': arrangement_band, 'riff': arrangement_riff}
+                'fill': arrangement_fill, 'band': arrangement_band, 'riff': arrangement_riff,
+                'solo': arrangement_solo}
 
 
 def add_events(track, events):

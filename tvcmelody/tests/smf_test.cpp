@@ -320,6 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"FileCutInsideTheLastEvent", cut(kValid, kTextEvent + 6),
                     {{kSecondChunk + 4, "but the file ends after"},
                      {kTextEvent, "the track chunk ends inside this event"}}},
+        // As a sequencer wrote it: a ninth track chunk of zeros beside a header that gives eight.
+        DamagedCase{"UnreadableTrackPastTheHeadersCount", appended(kValid, {'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0, 0, 0}),
+                    {{kEnd, "track chunk 3, past the 2 tracks the header gives, cannot be read: left out (byte "}}},
         DamagedCase{"ZerosAfterTheLastChunk", appended(kValid, Bytes(300, 0)),
                     {{kEnd, "300 bytes after the last chunk, not a chunk: left out"}}},
         DamagedCase{"ShortTailAfterTheLastChunk", appended(kValid, {'M', 'T'}),
