@@ -7,7 +7,7 @@
 //   mixed-study: 283 songs
 //   pop909-study: 303 songs
 // The tune taken, cross-validated by song (5 folds), names kept / blanked:
-//   band-study: 100.0% / 78.1%
+//   band-study: 100.0% / 79.2%
 //   mixed-study: 100.0% / 97.5%
 //   pop909-study: 100.0% / 98.0%
 
@@ -42,29 +42,29 @@ const std::array<std::string_view, kSignalCount> kModelSignals = {
 };
 
 const std::array<double, kSignalCount> kModelWeights = {
-    -0.9133,  // presence
-    2.9710,  // single
-    0.6280,  // highest
-    1.7235,  // steps
-    -0.7761,  // coverage
-    0.6536,  // onsets
-    -0.9027,  // long_notes
-    -0.4824,  // busy
-    -0.7059,  // few_pitches
-    -2.2475,  // bass_register
-    -1.3127,  // riff
-    0.4999,  // program
-    -2.1683,  // wide_range
-    -0.4326,  // leaps
-    1.1344,  // repeated_notes
-    0.3679,  // breaths
-    4.2193,  // returns
-    0.4595,  // rhythm_variety
-    0.5329,  // sings_through
-    0.7926,  // fills_rests
-    -1.9817,  // under_in_step
-    2.4280,  // over_in_step
-    -1.0291,  // octave_above
+    -0.9350,  // presence
+    3.0579,  // single
+    0.7029,  // highest
+    1.7088,  // steps
+    -0.7770,  // coverage
+    0.6202,  // onsets
+    -0.7928,  // long_notes
+    -0.5226,  // busy
+    -0.7198,  // few_pitches
+    -2.2379,  // bass_register
+    -1.2975,  // riff
+    0.5025,  // program
+    -2.2187,  // wide_range
+    -0.4065,  // leaps
+    1.1246,  // repeated_notes
+    0.3327,  // breaths
+    4.2609,  // returns
+    0.4345,  // rhythm_variety
+    0.5299,  // sings_through
+    0.7818,  // fills_rests
+    -1.9377,  // under_in_step
+    2.4351,  // over_in_step
+    -1.3026,  // octave_above
 };
 
 }  // namespace tvcmelody

@@ -10,6 +10,8 @@
 #include <queue>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "part_model.h"
@@ -252,6 +254,43 @@ Shape shape_of(const Part& part, const Span& span, int division) {
 
 bool plays_through(const Shape& s) { return s.coverage >= kPlaysThrough && s.onsets() >= kEnoughOnsets; }
 
+// For each part, the most of its tones that one other part doubles an octave or more
+// below, the two starting together (within `together` ticks). Over every part of the
+// song, as a doubling lies wherever an arranger put it, among the strongest lines or
+// not; from all tones sorted by their start, each met with the few onsets just after it.
+std::vector<std::size_t> octave_doublings(const std::vector<Shape>& shapes, const std::vector<Part>& parts,
+                                          std::uint64_t together) {
+  struct Onset {
+    std::uint64_t start;
+    std::size_t part;
+    int key;
+    bool operator<(const Onset& o) const { return std::tie(start, part, key) < std::tie(o.start, o.part, o.key); }
+  };
+  std::vector<Onset> onsets;
+  for (std::size_t k = 0; k < shapes.size(); ++k)
+    if (parts[k].channel != kDrumChannel)
+      for (const Tone& t : shapes[k].tones) onsets.push_back({t.start, k, t.key});
+  std::sort(onsets.begin(), onsets.end());
+  constexpr std::size_t kMet = 16;  // onsets met after each: more parts at once are chords, not doublings
+  std::unordered_map<std::uint64_t, std::size_t> doubled;  // upper part * parts + lower part: tones
+  for (std::size_t i = 0; i < onsets.size(); ++i)
+    for (std::size_t j = i + 1; j < onsets.size() && j <= i + kMet && onsets[j].start - onsets[i].start <= together;
+         ++j) {
+      const Onset& a = onsets[i];
+      const Onset& b = onsets[j];
+      if (a.part == b.part || a.key == b.key || (a.key - b.key) % 12 != 0) continue;
+      const Onset& upper = a.key > b.key ? a : b;
+      const Onset& lower = a.key > b.key ? b : a;
+      ++doubled[upper.part * parts.size() + lower.part];
+    }
+  std::vector<std::size_t> most(parts.size(), 0);
+  for (const auto& [pair, tones] : doubled) {
+    std::size_t& m = most[pair / parts.size()];
+    m = std::max(m, tones);
+  }
+  return most;
+}
+
 // How much of what plays through the song lies below each part's tune: the other
 // parts by the middle of their notes (a chord's body, not its top), each counted by
 // how much of the song it plays; -1 when there is none to compare with. Sorted by
@@ -437,6 +476,7 @@ class Scorer {
     for (std::size_t k = 0; k < parts.size(); ++k)
       if (parts[k].channel != kDrumChannel) most_onsets_ = std::max(most_onsets_, shapes_[k].onsets());
     ranks_ = register_ranks(shapes_, parts);
+    doubled_below_ = octave_doublings(shapes_, parts, together_ticks());
     if (!smf.tracks.empty()) title_ = meta_text(smf.tracks[0], kMetaTrackName);
     for (std::size_t k = 0; k < parts.size(); ++k) fixed_.push_back(fixed_score(k));
     find_rivals();
@@ -566,7 +606,7 @@ class Scorer {
       if (r != k && !rival) rival = &shapes_[r];
     x[kSingsThrough] = rivals_sounding_ ? clamp01(static_cast<double>(s.sounding) / rivals_sounding_) : 1;
     if (!rival) return;
-    const std::uint64_t together = static_cast<std::uint64_t>(std::max(smf_.division / 8, 1));  // a 32nd note
+    const std::uint64_t together = together_ticks();
     std::size_t alone = 0, under = 0, over = 0;
     LineCursor cursor(rival->tones);
     for (const Tone& t : s.tones) {
@@ -589,25 +629,16 @@ class Scorer {
     x[kOctaveAbove] = octave_above(k);
   }
 
-  // How much the part doubles one of the strongest other lines an octave or two above
-  // it, as a counter-melody "8va" or a glockenspiel over the tune does: the tune is the
-  // one in the singing range. A hymn's soprano meets its tenor an octave apart now and
-  // then; a doubling does so for most of its notes, fully from 80% of them.
+  // How much the part doubles another line an octave or more above it, as a
+  // counter-melody "8va" or a glockenspiel over the tune does: the tune is the one in the
+  // singing range. A hymn's soprano meets its tenor an octave apart now and then; a
+  // doubling does so for most of its notes, fully from 80% of them.
   double octave_above(std::size_t k) const {
-    const Shape& s = shapes_[k];
-    std::size_t most = 0;
-    for (std::size_t r : rivals_) {
-      if (r == k) continue;
-      std::size_t doubled = 0;
-      LineCursor cursor(shapes_[r].tones);
-      for (const Tone& t : s.tones) {
-        const Tone* other = cursor.at(t.start + (t.end - t.start) / 2);
-        doubled += other && other->key < t.key && (t.key - other->key) % 12 == 0;
-      }
-      most = std::max(most, doubled);
-    }
-    return clamp01((static_cast<double>(most) / s.onsets() - 0.5) / 0.3);
+    return clamp01((static_cast<double>(doubled_below_[k]) / shapes_[k].onsets() - 0.5) / 0.3);
   }
+
+  // Two onsets this close start together: a 32nd note.
+  std::uint64_t together_ticks() const { return static_cast<std::uint64_t>(std::max(smf_.division / 8, 1)); }
 
   // The two best parts outside the drum channel, by score, the first among equals.
   void find_two_best() {
@@ -694,6 +725,7 @@ class Scorer {
   std::vector<double> fixed_;
   std::vector<std::vector<std::string>> fixed_words_;
   std::vector<std::size_t> rivals_;
+  std::vector<std::size_t> doubled_below_;  // by part: its tones another part doubles an octave or more below
   std::uint64_t rivals_sounding_ = 0;
   std::vector<Signals> signals_;
   std::optional<std::size_t> best_, second_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -221,18 +222,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"WordsOnTheAlto", alto_with_the_words, 4, "follows the lyrics"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
-// The two lines are the same tune, close in score: the report names the other, and says
-// what it does.
+// The two lines are the same tune: the copy's reason says what it does.
 TEST(SecondLine, DoublingTheTuneAnOctaveUpLeavesIt) {
   const Smf smf = parse_smf(tune_doubled_an_octave_up());
   const std::vector<Part> parts = collect_parts(smf);
   const std::vector<Role> roles = part_roles(smf, parts);
   const Choice choice = choose_melody(smf, parts, roles, {});
   ASSERT_EQ(choice.part->track + 1, 3) << table_of(parts, roles);
-  ASSERT_NE(choice.runner_up, nullptr);
-  EXPECT_EQ(choice.runner_up->track + 1, 2);
-  EXPECT_NE(choice.runner_up_role.reason.find("doubles another line an octave up"), std::string::npos)
-      << choice.runner_up_role.reason;
+  ASSERT_EQ(parts[0].track + 1, 2);
+  EXPECT_LT(roles[0].score, choice.role.score);
+  EXPECT_NE(roles[0].reason.find("doubles another line an octave up"), std::string::npos) << roles[0].reason;
 }
 
 ProgramRun tvcmelody(const TempDir& dir, const std::vector<std::string>& args) {
@@ -248,6 +247,36 @@ std::vector<std::string> fields(const std::string& line) {
       out.back().push_back(ch);
   }
   return out;
+}
+
+// The tune and its copy an octave up play in the second half of the song only, under two
+// lines of whole notes and over chords and a bass that play all through: the copy is
+// found whether or not the tune is among the strongest lines at a first look.
+TEST(SecondLine, ADoublingIsFoundBesideLinesThatPlayThrough) {
+  Line tune, doubled, low_line, high_line;
+  for (std::uint32_t bar = 16; bar < 32; bar += 4) add_phrase(tune, bar, bar % 8 ? 2 : 0);
+  for (const N& n : tune) doubled.push_back({n.start, n.length, n.key + 12});
+  for (std::uint32_t bar = 0; bar < 32; ++bar) {
+    low_line.push_back({bar * kBar, kBar, 67 + static_cast<int>(bar % 3)});
+    high_line.push_back({bar * kBar, kBar, 84 + static_cast<int>(bar % 2)});
+  }
+  std::vector<TrackWriter> tracks{track_of(0, doubled), track_of(1, tune), track_of(2, low_line),
+                                  track_of(3, high_line)};
+  add_accompaniment(tracks, 32, 4);
+  const Smf smf = parse_smf(song_of(tracks));
+  std::ostringstream out;
+  print_part_signals(smf, collect_parts(smf), out);
+  std::istringstream rows(out.str());
+  std::string line;
+  std::getline(rows, line);
+  const std::vector<std::string> header = fields(line);
+  const auto column = static_cast<std::size_t>(std::find(header.begin(), header.end(), "octave_above") - header.begin());
+  ASSERT_LT(column, header.size()) << out.str();
+  std::vector<double> octave_above;
+  while (std::getline(rows, line)) octave_above.push_back(std::stod(fields(line)[column]));
+  ASSERT_GE(octave_above.size(), 2u) << out.str();
+  EXPECT_GT(octave_above[0], 0.9) << out.str();  // the copy, track 2, in half of the song
+  EXPECT_EQ(octave_above[1], 0.0) << out.str();  // the tune, track 3
 }
 
 // Four bars of 4/4 at 480 ticks a quarter: a tune of quarter notes with a breath of a
