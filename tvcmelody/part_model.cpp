@@ -9,7 +9,7 @@
 // The tune taken, cross-validated by song (5 folds), names kept / blanked:
 //   band-study: 100.0% / 79.2%
 //   mixed-study: 100.0% / 97.5%
-//   pop909-study: 100.0% / 98.0%
+//   pop909-study: 100.0% / 98.3%
 
 #include "part_model.h"
 
@@ -42,28 +42,28 @@ const std::array<std::string_view, kSignalCount> kModelSignals = {
 };
 
 const std::array<double, kSignalCount> kModelWeights = {
-    -0.9350,  // presence
-    3.0579,  // single
-    0.7029,  // highest
-    1.7088,  // steps
-    -0.7770,  // coverage
-    0.6202,  // onsets
-    -0.7928,  // long_notes
-    -0.5226,  // busy
-    -0.7198,  // few_pitches
-    -2.2379,  // bass_register
-    -1.2975,  // riff
-    0.5025,  // program
-    -2.2187,  // wide_range
-    -0.4065,  // leaps
-    1.1246,  // repeated_notes
-    0.3327,  // breaths
-    4.2609,  // returns
-    0.4345,  // rhythm_variety
-    0.5299,  // sings_through
-    0.7818,  // fills_rests
-    -1.9377,  // under_in_step
-    2.4351,  // over_in_step
+    -1.0093,  // presence
+    3.1493,  // single
+    0.6619,  // highest
+    1.6441,  // steps
+    -0.8506,  // coverage
+    0.5939,  // onsets
+    -0.7550,  // long_notes
+    -0.5115,  // busy
+    -0.7150,  // few_pitches
+    -2.2572,  // bass_register
+    -1.2613,  // riff
+    0.5046,  // program
+    -2.1998,  // wide_range
+    -0.3914,  // leaps
+    1.0928,  // repeated_notes
+    0.3901,  // breaths
+    4.3067,  // returns
+    0.4273,  // rhythm_variety
+    0.5835,  // sings_through
+    0.7696,  // fills_rests
+    -1.9503,  // under_in_step
+    2.4538,  // over_in_step
     -1.3026,  // octave_above
 };
 

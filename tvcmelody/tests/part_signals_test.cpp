@@ -107,10 +107,12 @@ Bytes counter_line_fills_the_rests(const std::string& counter_name) {
   return song_of(tracks);
 }
 
-// A line of eighths over two octaves above the tune, leaps and steps, all through the song.
-Bytes wide_line_above_a_narrow_tune() {
-  Line tune, line;
-  for (std::uint32_t bar = 0; bar < 24; bar += 4) add_phrase(tune, bar, bar % 8 ? 2 : 0);
+// A line of eighths over two octaves above the tune, leaps and steps, all through the
+// song; `copies` times each note of the tune, as a track with a pasted copy of itself holds.
+Bytes wide_line_above_a_narrow_tune(int copies = 1) {
+  Line once, tune, line;
+  for (std::uint32_t bar = 0; bar < 24; bar += 4) add_phrase(once, bar, bar % 8 ? 2 : 0);
+  for (const N& n : once) tune.insert(tune.end(), static_cast<std::size_t>(copies), n);
   const int up[] = {72, 76, 79, 84, 88, 91, 96, 93}, down[] = {91, 88, 86, 84, 79, 76, 72, 74};
   for (std::uint32_t bar = 0; bar < 24; ++bar)
     for (std::uint32_t i = 0; i < 8; ++i)
@@ -214,7 +216,9 @@ TEST_P(SecondLines, LeaveTheTune) {
 INSTANTIATE_TEST_SUITE_P(
     Songs, SecondLines,
     testing::Values(Case{"CounterLineFillsTheRests", [] { return counter_line_fills_the_rests(""); }, 3, "one note"},
-                    Case{"WideLineAboveANarrowTune", wide_line_above_a_narrow_tune, 3, "one note"},
+                    Case{"WideLineAboveANarrowTune", [] { return wide_line_above_a_narrow_tune(); }, 3, "one note"},
+                    Case{"WideLineAboveATuneWrittenTwice", [] { return wide_line_above_a_narrow_tune(2); }, 3,
+                         "one note at a time"},
                     Case{"TuneUnderAHighDescant", tune_under_a_descant, 3, "one note"},
                     // Names and lyrics outweigh what the music says.
                     Case{"CounterLineNamedMelody", [] { return counter_line_fills_the_rests("Melody"); }, 2,
