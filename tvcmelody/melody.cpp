@@ -32,8 +32,19 @@ void report_chord(const std::vector<Note>& notes, std::size_t first, std::size_t
     all += (i == first ? "" : " ") + note_name(notes[i].key);
     if (i != winner) dropped += (dropped.empty() ? "" : " ") + note_name(notes[i].key);
   }
-  changes.push_back(
-      {notes[first].start, ChangeKind::chord, "chord " + all + ": kept " + note_name(notes[winner].key) + ", dropped " + dropped});
+  const bool unison = std::all_of(notes.begin() + static_cast<std::ptrdiff_t>(first),
+                                  notes.begin() + static_cast<std::ptrdiff_t>(last),
+                                  [&](const Note& n) { return n.key == notes[first].key; });
+  // The same key struck several times at once, as a pasted copy of a track leaves it, is
+  // one note: no chord was lost.
+  if (unison)
+    changes.push_back({notes[first].start, ChangeKind::chord,
+                       note_name(notes[first].key) + " written " +
+                           (last - first == 2 ? std::string("twice") : std::to_string(last - first) + " times") +
+                           " at once: played once"});
+  else
+    changes.push_back({notes[first].start, ChangeKind::chord,
+                       "chord " + all + ": kept " + note_name(notes[winner].key) + ", dropped " + dropped});
 }
 
 bool in_range(int key) { return key >= tvc::kLowestNote && key <= tvc::kHighestNote; }

@@ -105,6 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
                               "G3@0-240 B3@240-480", 2, 0, 2}),
     [](const testing::TestParamInfo<VoiceCase>& info) { return info.param.name; });
 
+// A note written twice or three times at once, as a pasted copy of a track leaves it, is
+// said to be one note, not a chord.
+TEST(OneVoiceOfACopy, SaysTheNoteWasWrittenTwice) {
+  struct Row {
+    std::vector<Note> notes;
+    const char* change;
+  };
+  const Row rows[] = {
+      {notes_of({{0, 480, 79}, {0, 480, 79}}), "G5 written twice at once: played once"},
+      {notes_of({{0, 480, 79}, {0, 480, 79}, {5, 480, 79}}), "G5 written 3 times at once: played once"},
+      {notes_of({{0, 480, 79}, {0, 480, 67}, {0, 480, 79}}), "chord G5 G4 G5: kept G5, dropped G4 G5"},
+  };
+  for (const Row& row : rows) {
+    std::vector<Change> changes;
+    const Voice v = one_voice(row.notes, ChordRule::high, kDiv, k120, changes);
+    EXPECT_EQ(tones_text(v.tones), "G5@0-480");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].text, row.change);
+  }
+}
+
 // However many onsets follow a 128th note apart, each chord's lie within a 32nd note
 // of its first.
 TEST(OneVoiceOfARun, ChordsDoNotChainThroughIt) {
