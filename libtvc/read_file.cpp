@@ -28,10 +28,6 @@ class OpenInput {
   os::Info info_;
 };
 
-FileError too_large(const std::string& path, std::size_t limit) {
-  return FileError(path, "cannot read", "it is larger than the limit of " + size_text(limit));
-}
-
 // Room for the next block, growing the buffer as a vector would but never past what the
 // limit can need, so that an endless input costs no more memory than the limit.
 void make_room(std::vector<std::uint8_t>& bytes, std::size_t wanted, std::size_t most) {
@@ -68,6 +64,10 @@ std::vector<std::uint8_t> read_all(const std::string& path, const OpenInput& inp
 }
 
 }  // namespace
+
+FileError too_large(const std::string& path, std::size_t limit) {
+  return FileError(path, "cannot read", "it is larger than the limit of " + size_text(limit));
+}
 
 std::vector<std::uint8_t> read_file(const std::string& path, std::size_t limit) {
   const OpenInput input(path);

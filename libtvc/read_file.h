@@ -18,6 +18,10 @@ inline constexpr std::size_t kMaxMidiFileBytes = 64 << 20;
 // before anything past the limit is held) and when memory runs out.
 std::vector<std::uint8_t> read_file(const std::string& path, std::size_t limit);
 
+// The error of an input over `limit`, as read_file throws it: for bytes that come by
+// another way (a page's dropped file) and meet the same limit.
+FileError too_large(const std::string& path, std::size_t limit);
+
 // "16 MiB" for 16 << 20, "1000 bytes" for 1000.
 std::string size_text(std::size_t bytes);
 

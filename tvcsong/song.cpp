@@ -12,6 +12,7 @@
 #include "listing_size.h"
 #include "melody_of.h"
 #include "picture.h"
+#include "read_file.h"
 #include "render.h"
 #include "request.h"
 #include "tape.h"
@@ -168,6 +169,7 @@ std::vector<Output> outputs_asked(const Request& r, const std::string& file_name
 
 void take_song(const Bytes& bytes, const std::string& file_name, const Request& r, bool every_output, Song& song,
                std::ostream& out, std::ostream& err) {
+  if (bytes.size() > tvc::kMaxMidiFileBytes) throw tvc::too_large(file_name, tvc::kMaxMidiFileBytes);
   try {
     const tvcmelody::Smf smf = tvcmelody::parse_smf(bytes);
     tvcmelody::print_warnings(smf, err);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "read_file.h"
 #include "song.h"
 #include "time_rows.h"
 
@@ -112,6 +113,10 @@ EMSCRIPTEN_KEEPALIVE const char* tvcsong_convert(const std::uint8_t* song, std::
   last_json = song_json(last);
   return last_json.c_str();
 }
+
+// The most of a song the page reads, as the command reads no more of a file: one byte
+// past it makes the conversion say so.
+EMSCRIPTEN_KEEPALIVE std::size_t tvcsong_input_limit() { return tvc::kMaxMidiFileBytes; }
 
 // The bytes of the output numbered as in the JSON text's "outputs".
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* tvcsong_output(int index) {

@@ -19,11 +19,15 @@ const state = {
 // started from a blob: a page opened from disk may not load a worker from a file.
 const worker = new Worker(URL.createObjectURL(new Blob([$("worker-script").textContent], { type: "text/javascript" })));
 let workerReady = false;
+// The most of a song the converter reads, known once the worker is ready.
+let announceInputLimit;
+const inputLimit = new Promise((resolve) => (announceInputLimit = resolve));
 
 worker.onmessage = (event) => {
   const message = event.data;
   if (message.type === "ready") {
     workerReady = true;
+    announceInputLimit(message.inputLimit);
     document.body.dataset.ready = "true";
     setStatus(state.song ? "Converting…" : "Ready: drop a MIDI file, or choose one.");
     sendNext();
@@ -112,7 +116,10 @@ function sendNext() {
 
 async function takeFile(file) {
   if (!file) return;
-  state.song = { name: file.name, bytes: await file.arrayBuffer() };
+  // One byte past the limit is enough for the converter to refuse a song too large, and
+  // the page never holds a file of gigabytes.
+  const limit = await inputLimit;
+  state.song = { name: file.name, bytes: await file.slice(0, limit + 1).arrayBuffer() };
   state.part = null;
   request();
 }

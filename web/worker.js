@@ -7,7 +7,7 @@
 let moduleReady = new Promise((resolve) => setTimeout(resolve)).then(() => createTvcsong());
 
 moduleReady.then(
-  () => postMessage({ type: "ready" }),
+  (module) => postMessage({ type: "ready", inputLimit: module._tvcsong_input_limit() }),
   (error) => postMessage({ type: "broken", message: String(error) })
 );
 

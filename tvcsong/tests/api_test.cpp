@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "read_file.h"
 #include "run_program.h"
 #include "song.h"
 #include "songs.h"
@@ -86,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, MakeSongRefuses,
     testing::Values(Refusal{"Damaged", "MThd", {}, 1}, Refusal{"TooLong", tvcsong::test::long_song(), {}, 1},
                     Refusal{"WrongOption", tvcsong::test::pop_song(true), {"--chord", "middle"}, 2},
-                    Refusal{"NoSuchPart", tvcsong::test::pop_song(true), {"--track", "Flute"}, 1}),
+                    Refusal{"NoSuchPart", tvcsong::test::pop_song(true), {"--track", "Flute"}, 1},
+                    // The command reads no more of a file than the MIDI files' limit; the page's
+                    // bytes meet the same limit, one byte past it.
+                    Refusal{"LargerThanTheLimit", std::string(tvc::kMaxMidiFileBytes + 1, 'M'), {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

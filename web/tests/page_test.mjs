@@ -219,6 +219,8 @@ const cases = [
   { label: "piano piece", file: song("piano", 9, "sonatina.mid"), controls: { chord: "first" }, click: true },
   { label: "damaged file", file: bytesFile("damaged.mid", truncated), fails: true },
   { label: "text file", file: bytesFile("notes.txt", "these are not notes\n"), fails: true },
+  // Past the 64 MiB the command reads of a MIDI file: the page reads one byte past it.
+  { label: "a file larger than any song", file: bytesFile("huge.mid", Buffer.alloc((64 << 20) + 1000, 0x4d)), fails: true },
   { label: "a song that needs a section", file: song("pop", 11, "long.mid", 2200), fails: true, section: ["1", "400"] },
 ];
 
