@@ -8,7 +8,7 @@
 //   pop909-study: 303 songs
 // The tune taken, cross-validated by song (5 folds), names kept / blanked:
 //   band-study: 100.0% / 79.2%
-//   mixed-study: 100.0% / 97.5%
+//   mixed-study: 100.0% / 98.2%
 //   pop909-study: 100.0% / 98.3%
 
 #include "part_model.h"
@@ -42,29 +42,29 @@ const std::array<std::string_view, kSignalCount> kModelSignals = {
 };
 
 const std::array<double, kSignalCount> kModelWeights = {
-    -1.0093,  // presence
-    3.1493,  // single
-    0.6619,  // highest
-    1.6441,  // steps
-    -0.8506,  // coverage
-    0.5939,  // onsets
-    -0.7550,  // long_notes
-    -0.5115,  // busy
-    -0.7150,  // few_pitches
-    -2.2572,  // bass_register
-    -1.2613,  // riff
-    0.5046,  // program
-    -2.1998,  // wide_range
+    -1.0177,  // presence
+    3.1495,  // single
+    0.6647,  // highest
+    1.6455,  // steps
+    -0.8487,  // coverage
+    0.5918,  // onsets
+    -0.7587,  // long_notes
+    -0.5143,  // busy
+    -0.7240,  // few_pitches
+    -2.2654,  // bass_register
+    -1.2662,  // riff
+    0.4824,  // program
+    -2.2006,  // wide_range
     -0.3914,  // leaps
-    1.0928,  // repeated_notes
-    0.3901,  // breaths
-    4.3067,  // returns
-    0.4273,  // rhythm_variety
-    0.5835,  // sings_through
-    0.7696,  // fills_rests
-    -1.9503,  // under_in_step
-    2.4538,  // over_in_step
-    -1.3026,  // octave_above
+    1.0918,  // repeated_notes
+    0.3893,  // breaths
+    4.3077,  // returns
+    0.4316,  // rhythm_variety
+    0.5734,  // sings_through
+    0.7952,  // fills_rests
+    -1.9345,  // under_in_step
+    2.4570,  // over_in_step
+    -1.3033,  // octave_above
 };
 
 }  // namespace tvcmelody

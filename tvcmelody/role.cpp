@@ -256,6 +256,48 @@ Shape shape_of(const Part& part, const Span& span, int division) {
 
 bool plays_through(const Shape& s) { return s.coverage >= kPlaysThrough && s.onsets() >= kEnoughOnsets; }
 
+// For each part, the earlier part that plays the same notes (the same keys in the same
+// order, each within `together` ticks of the other's, as many notes in all), as a tune
+// written again on a second track for another instrument is: or the part itself. Parts
+// are looked up by their keys and where they begin, a few of each kind, so that a song
+// of a million one-note parts costs no more than its notes.
+std::vector<std::size_t> earlier_copies(const std::vector<Shape>& shapes, const std::vector<Part>& parts,
+                                        std::uint64_t together) {
+  constexpr std::size_t kLookedAt = 8;  // earlier parts compared in each place
+  const std::uint64_t place_width = 4 * together;
+  auto place_key = [](std::uint64_t keys, std::uint64_t place) { return keys * 1000003u ^ place; };
+  std::vector<std::size_t> copy_of(parts.size());
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_place;  // keys and place: parts
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    copy_of[k] = k;
+    const std::vector<Tone>& tones = shapes[k].tones;
+    if (parts[k].channel == kDrumChannel || tones.size() < kEnoughOnsets) continue;  // a few notes are no tune
+    std::uint64_t keys = tones.size() * 31 + parts[k].notes.size();
+    for (const Tone& t : tones) keys = keys * 1000003u ^ static_cast<std::uint64_t>(t.key);
+    auto same = [&](std::size_t e) {
+      const std::vector<Tone>& earlier = shapes[e].tones;
+      if (earlier.size() != tones.size() || parts[e].notes.size() != parts[k].notes.size()) return false;
+      for (std::size_t i = 0; i < tones.size(); ++i) {
+        const Tone& a = tones[i];
+        const Tone& b = earlier[i];
+        if (a.key != b.key || std::max(a.start, b.start) - std::min(a.start, b.start) > together) return false;
+      }
+      return true;
+    };
+    const std::uint64_t place = tones.front().start / place_width;
+    for (std::uint64_t p = place > 0 ? place - 1 : 0; p <= place + 1 && copy_of[k] == k; ++p) {
+      const auto found = by_place.find(place_key(keys, p));
+      if (found == by_place.end()) continue;
+      const std::vector<std::size_t>& earlier = found->second;
+      const auto end = earlier.begin() + static_cast<std::ptrdiff_t>(std::min(earlier.size(), kLookedAt));
+      const auto match = std::find_if(earlier.begin(), end, same);
+      if (match != end) copy_of[k] = *match;
+    }
+    if (copy_of[k] == k) by_place[place_key(keys, place)].push_back(k);
+  }
+  return copy_of;
+}
+
 // For each part, the most of its tones that one other part doubles an octave or more
 // below, the two starting together (within `together` ticks). Over every part of the
 // song, as a doubling lies wherever an arranger put it, among the strongest lines or
@@ -483,6 +525,10 @@ class Scorer {
     for (std::size_t k = 0; k < parts.size(); ++k) fixed_.push_back(fixed_score(k));
     find_rivals();
     for (std::size_t k = 0; k < parts.size(); ++k) signals_.push_back(signals_of(k));
+    // The same notes on two tracks are the same tune, whatever plays them: the copy weighs
+    // as its first, and the first, as the first among equals, is taken.
+    copy_of_ = earlier_copies(shapes_, parts, together_ticks());
+    for (std::size_t k = 0; k < parts.size(); ++k) signals_[k] = signals_[copy_of_[k]];
     find_two_best();
   }
 
@@ -499,6 +545,11 @@ class Scorer {
     std::vector<std::string> words = fixed_words_[k];
     const Shape& s = shapes_[k];
     words.push_back(s.single >= 0.9 ? "one note at a time" : s.single >= 0.6 ? "mostly one note at a time" : "chords");
+    if (const Part& first = parts_[copy_of_[k]]; copy_of_[k] != k) {
+      const bool other_track = first.track != parts_[k].track;
+      words.push_back("the same notes as " + std::string(other_track ? "track " : "channel ") +
+                      std::to_string(other_track ? first.track + 1 : first.channel + 1));
+    }
     for (const std::string& w : telling_words(k)) words.push_back(w);
     Role r{score(k), ""};
     for (std::size_t w = 0; w < words.size() && w < 4; ++w) r.reason += (w ? ", " : "") + words[w];
@@ -727,6 +778,7 @@ class Scorer {
   std::vector<double> fixed_;
   std::vector<std::vector<std::string>> fixed_words_;
   std::vector<std::size_t> rivals_;
+  std::vector<std::size_t> copy_of_;  // by part: the earlier part that plays the same notes, or itself
   std::vector<std::size_t> doubled_below_;  // by part: its tones another part doubles an octave or more below
   std::uint64_t rivals_sounding_ = 0;
   std::vector<Signals> signals_;

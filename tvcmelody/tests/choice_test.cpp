@@ -223,8 +223,8 @@ ProgramRun tvcmelody(const TempDir& dir, const std::vector<std::string>& args) {
   return run_in(program_from_environment("TVCMELODY"), args, dir.path());
 }
 
-// The same tune on two tracks, a flute's and a violin's: nothing tells them apart, so
-// the summary names the other and the option that takes it.
+// The same tune on two tracks, a flute's and a violin's: the first is taken, and the
+// summary names the other, the same notes, and the option that takes it.
 TEST(ChoiceReport, NamesACloseRunnerUpAndTheOptionThatTakesIt) {
   TempDir dir;
   auto tune = [](TrackWriter t) {
@@ -244,7 +244,7 @@ TEST(ChoiceReport, NamesACloseRunnerUpAndTheOptionThatTakesIt) {
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
             "melody: track 2, channel 1, 12 notes (one note at a time; close: track 3, channel 1 "
-            "(one note at a time), try --track 3)\n");
+            "(one note at a time, the same notes as track 2), try --track 3)\n");
   const ProgramRun taken = tvcmelody(dir, {"--track", "3", "song.mid", "melody.mid"});
   EXPECT_EQ(taken.out.substr(0, taken.out.find('\n') + 1), "melody: track 3, channel 1, 12 notes\n");
 }

@@ -34,8 +34,8 @@ struct N {
 
 using Line = std::vector<N>;
 
-// A track of one channel's notes, with its name when it has one.
-TrackWriter track_of(int channel, const Line& notes, const std::string& name = "") {
+// A track of one channel's notes, with its name and its program when it has them.
+TrackWriter track_of(int channel, const Line& notes, const std::string& name = "", int program = -1) {
   std::vector<std::tuple<std::uint32_t, int, int>> events;  // tick, 0 off / 1 on, key: offs first
   for (const N& n : notes) {
     events.push_back({n.start, 1, n.key});
@@ -44,6 +44,7 @@ TrackWriter track_of(int channel, const Line& notes, const std::string& name = "
   std::sort(events.begin(), events.end());
   TrackWriter t;
   if (!name.empty()) t.text(0, 0x03, name);
+  if (program >= 0) t.program(0, channel, program);
   std::uint32_t now = 0;
   for (const auto& [tick, on, key] : events) {
     if (on)
@@ -251,6 +252,31 @@ std::vector<std::string> fields(const std::string& line) {
       out.back().push_back(ch);
   }
   return out;
+}
+
+// The tune on a pad's track, then written again on a flute's, its onsets a few ticks
+// off as played in again: the same notes, so the first track is taken and the copy says
+// whose notes it plays. A copy with one note more under the tune is a part of its own.
+TEST(SecondLine, ACopyOnAnotherTrackWeighsAsTheFirst) {
+  for (const bool chord_in_the_copy : {false, true}) {
+    Line tune, copy;
+    for (std::uint32_t bar = 0; bar < 16; bar += 4) add_phrase(tune, bar, bar % 8 ? 2 : 0);
+    for (std::size_t i = 0; i < tune.size(); ++i)
+      copy.push_back({tune[i].start + (i % 3 == 0 ? 7u : 0u), tune[i].length, tune[i].key});
+    if (chord_in_the_copy) copy.push_back({tune[5].start, tune[5].length, tune[5].key - 4});
+    std::vector<TrackWriter> tracks{track_of(0, tune, "", 88), track_of(1, copy, "", 73)};  // Pad 1, Flute
+    add_accompaniment(tracks, 16, 2);
+    const Smf smf = parse_smf(song_of(tracks));
+    const std::vector<Part> parts = collect_parts(smf);
+    const std::vector<Role> roles = part_roles(smf, parts);
+    ASSERT_EQ(parts[1].track + 1, 3);
+    const bool copied = roles[1].reason.find("the same notes as track 2") != std::string::npos;
+    EXPECT_EQ(copied, !chord_in_the_copy) << table_of(parts, roles);
+    if (!chord_in_the_copy) {
+      EXPECT_EQ(roles[1].score, roles[0].score) << table_of(parts, roles);
+      EXPECT_EQ(choose_melody(smf, parts, roles, {}).part->track + 1, 2) << table_of(parts, roles);
+    }
+  }
 }
 
 // The tune and its copy an octave up play in the second half of the song only, under two
