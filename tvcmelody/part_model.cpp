@@ -42,29 +42,29 @@ const std::array<std::string_view, kSignalCount> kModelSignals = {
 };
 
 const std::array<double, kSignalCount> kModelWeights = {
-    -1.0177,  // presence
-    3.1495,  // single
-    0.6647,  // highest
-    1.6455,  // steps
-    -0.8487,  // coverage
-    0.5918,  // onsets
-    -0.7587,  // long_notes
-    -0.5143,  // busy
-    -0.7240,  // few_pitches
-    -2.2654,  // bass_register
-    -1.2662,  // riff
-    0.4824,  // program
-    -2.2006,  // wide_range
-    -0.3914,  // leaps
-    1.0918,  // repeated_notes
-    0.3893,  // breaths
-    4.3077,  // returns
-    0.4316,  // rhythm_variety
-    0.5734,  // sings_through
-    0.7952,  // fills_rests
-    -1.9345,  // under_in_step
-    2.4570,  // over_in_step
-    -1.3033,  // octave_above
+    -1.0116,  // presence
+    3.0919,  // single
+    0.6503,  // highest
+    1.6341,  // steps
+    -0.8708,  // coverage
+    0.6214,  // onsets
+    -0.8831,  // long_notes
+    -0.4903,  // busy
+    -0.7243,  // few_pitches
+    -2.2655,  // bass_register
+    -1.2767,  // riff
+    0.4891,  // program
+    -2.1832,  // wide_range
+    -0.3887,  // leaps
+    1.1001,  // repeated_notes
+    0.4072,  // breaths
+    4.3018,  // returns
+    0.4370,  // rhythm_variety
+    0.5911,  // sings_through
+    0.8266,  // fills_rests
+    -1.9484,  // under_in_step
+    2.4503,  // over_in_step
+    -1.3472,  // octave_above
 };
 
 }  // namespace tvcmelody

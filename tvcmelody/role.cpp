@@ -327,10 +327,14 @@ std::vector<std::size_t> octave_doublings(const std::vector<Shape>& shapes, cons
       const Onset& lower = a.key > b.key ? b : a;
       ++doubled[upper.part * parts.size() + lower.part];
     }
+  // A doubling plays the line's own rhythm: a busier part below that meets its notes among
+  // many of its own (a figuration on the chords) does not double it.
+  constexpr double kBusier = 1.5;  // onsets of the part below against the part's
   std::vector<std::size_t> most(parts.size(), 0);
   for (const auto& [pair, tones] : doubled) {
-    std::size_t& m = most[pair / parts.size()];
-    m = std::max(m, tones);
+    const std::size_t upper = pair / parts.size(), lower = pair % parts.size();
+    if (static_cast<double>(shapes[lower].onsets()) > kBusier * static_cast<double>(shapes[upper].onsets())) continue;
+    most[upper] = std::max(most[upper], tones);
   }
   return most;
 }

@@ -52,7 +52,7 @@ TEST(Cli, ListShowsEveryTrackAndChannelAndTheTempoChanges) {
             "                                name\n"
             "    1       -      0  -                        -  -      -                              -  -        "
             "                                Tempo\n"
-            "    2       1      7  E2-D8 (40-110)           2  no     74 Flute                     1.6  mostly one "
+            "    2       1      7  E2-D8 (40-110)           2  no     74 Flute                     1.7  mostly one "
             "note at a time                Flute\n"
             "    3      10     12  F#2-F#2 (42-42)          1  yes    -                              -  drums    "
             "                                Kit\n"

@@ -309,6 +309,29 @@ TEST(SecondLine, ADoublingIsFoundBesideLinesThatPlayThrough) {
   EXPECT_EQ(octave_above[1], 0.0) << out.str();  // the tune, track 3
 }
 
+// Under the tune a figuration of eighths meets each of its notes an octave down, with a
+// note of its own between: it plays on the tune's chords, it does not double the tune.
+TEST(SecondLine, AFigurationThatMeetsTheTuneIsNoDoubling) {
+  Line tune, figure;
+  for (std::uint32_t bar = 0; bar < 16; bar += 4) add_phrase(tune, bar, bar % 8 ? 2 : 0);
+  for (const N& n : tune)
+    for (std::uint32_t t = n.start; t < n.start + n.length; t += kEighth)
+      figure.push_back({t, kEighth, t == n.start ? n.key - 12 : n.key - 17});
+  std::vector<TrackWriter> tracks{track_of(0, tune), track_of(1, figure)};
+  add_accompaniment(tracks, 16, 2);
+  const Smf smf = parse_smf(song_of(tracks));
+  std::ostringstream out;
+  print_part_signals(smf, collect_parts(smf), out);
+  std::istringstream rows(out.str());
+  std::string line;
+  std::getline(rows, line);
+  const std::vector<std::string> header = fields(line);
+  const auto column = static_cast<std::size_t>(std::find(header.begin(), header.end(), "octave_above") - header.begin());
+  ASSERT_LT(column, header.size()) << out.str();
+  ASSERT_TRUE(std::getline(rows, line)) << out.str();
+  EXPECT_EQ(std::stod(fields(line)[column]), 0.0) << out.str();  // the tune, track 2
+}
+
 // Four bars of 4/4 at 480 ticks a quarter: a tune of quarter notes with a breath of a
 // beat in bar 2, bar 3 as bar 1, a half note and a quarter in bar 4; under it a bass
 // named "Bass" of half notes, C3 G2 in every bar.
