@@ -279,6 +279,20 @@ TEST(SecondLine, ACopyOnAnotherTrackWeighsAsTheFirst) {
   }
 }
 
+// One signal's column of the rows --features writes, a value a part in their order.
+std::vector<double> signal_column(const Smf& smf, const std::string& signal) {
+  std::ostringstream out;
+  print_part_signals(smf, collect_parts(smf), out);
+  std::istringstream rows(out.str());
+  std::string line;
+  std::getline(rows, line);
+  const std::vector<std::string> header = fields(line);
+  const auto column = static_cast<std::size_t>(std::find(header.begin(), header.end(), signal) - header.begin());
+  std::vector<double> values;
+  while (column < header.size() && std::getline(rows, line)) values.push_back(std::stod(fields(line)[column]));
+  return values;
+}
+
 // The tune and its copy an octave up play in the second half of the song only, under two
 // lines of whole notes and over chords and a bass that play all through: the copy is
 // found whether or not the tune is among the strongest lines at a first look.
@@ -294,19 +308,10 @@ TEST(SecondLine, ADoublingIsFoundBesideLinesThatPlayThrough) {
                                   track_of(3, high_line)};
   add_accompaniment(tracks, 32, 4);
   const Smf smf = parse_smf(song_of(tracks));
-  std::ostringstream out;
-  print_part_signals(smf, collect_parts(smf), out);
-  std::istringstream rows(out.str());
-  std::string line;
-  std::getline(rows, line);
-  const std::vector<std::string> header = fields(line);
-  const auto column = static_cast<std::size_t>(std::find(header.begin(), header.end(), "octave_above") - header.begin());
-  ASSERT_LT(column, header.size()) << out.str();
-  std::vector<double> octave_above;
-  while (std::getline(rows, line)) octave_above.push_back(std::stod(fields(line)[column]));
-  ASSERT_GE(octave_above.size(), 2u) << out.str();
-  EXPECT_GT(octave_above[0], 0.9) << out.str();  // the copy, track 2, in half of the song
-  EXPECT_EQ(octave_above[1], 0.0) << out.str();  // the tune, track 3
+  const std::vector<double> octave_above = signal_column(smf, "octave_above");
+  ASSERT_GE(octave_above.size(), 2u);
+  EXPECT_GT(octave_above[0], 0.9);  // the copy, track 2, in half of the song
+  EXPECT_EQ(octave_above[1], 0.0);  // the tune, track 3
 }
 
 // Under the tune a figuration of eighths meets each of its notes an octave down, with a
@@ -320,16 +325,9 @@ TEST(SecondLine, AFigurationThatMeetsTheTuneIsNoDoubling) {
   std::vector<TrackWriter> tracks{track_of(0, tune), track_of(1, figure)};
   add_accompaniment(tracks, 16, 2);
   const Smf smf = parse_smf(song_of(tracks));
-  std::ostringstream out;
-  print_part_signals(smf, collect_parts(smf), out);
-  std::istringstream rows(out.str());
-  std::string line;
-  std::getline(rows, line);
-  const std::vector<std::string> header = fields(line);
-  const auto column = static_cast<std::size_t>(std::find(header.begin(), header.end(), "octave_above") - header.begin());
-  ASSERT_LT(column, header.size()) << out.str();
-  ASSERT_TRUE(std::getline(rows, line)) << out.str();
-  EXPECT_EQ(std::stod(fields(line)[column]), 0.0) << out.str();  // the tune, track 2
+  const std::vector<double> octave_above = signal_column(smf, "octave_above");
+  ASSERT_GE(octave_above.size(), 1u);
+  EXPECT_EQ(octave_above[0], 0.0);  // the tune, track 2
 }
 
 // Four bars of 4/4 at 480 ticks a quarter: a tune of quarter notes with a breath of a
