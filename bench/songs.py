@@ -60,7 +60,8 @@ def run_song(args, label, source, track, channel):
         if made.returncode != 0:
             return label, None, "tvcmelody: " + made.stderr.strip()
         transpose = number(r"transposition: ([+-]?\d+)", made.stdout)
-        reported = number(r"(\d+) chord notes dropped", made.stdout) + number(r"(\d+) notes of fast runs", made.stdout)
+        reported = (number(r"(\d+) chord notes dropped", made.stdout) + number(r"(\d+) notes written twice", made.stdout)
+                    + number(r"(\d+) notes of fast runs", made.stdout))
         found = re.search(r", (\d+):(\d+\.\d+) on the TVC", made.stdout)
         seconds = int(found.group(1)) * 60 + float(found.group(2)) if found else 600
         subprocess.run([f"{tools}/src/midi2tvc", "melody.mid"], cwd=work, input="\n", capture_output=True, text=True,

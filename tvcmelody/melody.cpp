@@ -25,6 +25,14 @@ std::size_t chord_winner(const std::vector<Note>& notes, std::size_t first, std:
   return best;
 }
 
+// The same key struck several times at once, as a pasted copy of a track leaves it, is
+// one note: no chord was lost.
+bool one_key(const std::vector<Note>& notes, std::size_t first, std::size_t last) {
+  return std::all_of(notes.begin() + static_cast<std::ptrdiff_t>(first),
+                     notes.begin() + static_cast<std::ptrdiff_t>(last),
+                     [&](const Note& n) { return n.key == notes[first].key; });
+}
+
 void report_chord(const std::vector<Note>& notes, std::size_t first, std::size_t last, std::size_t winner,
                   std::vector<Change>& changes) {
   std::string all, dropped;
@@ -32,12 +40,7 @@ void report_chord(const std::vector<Note>& notes, std::size_t first, std::size_t
     all += (i == first ? "" : " ") + note_name(notes[i].key);
     if (i != winner) dropped += (dropped.empty() ? "" : " ") + note_name(notes[i].key);
   }
-  const bool unison = std::all_of(notes.begin() + static_cast<std::ptrdiff_t>(first),
-                                  notes.begin() + static_cast<std::ptrdiff_t>(last),
-                                  [&](const Note& n) { return n.key == notes[first].key; });
-  // The same key struck several times at once, as a pasted copy of a track leaves it, is
-  // one note: no chord was lost.
-  if (unison)
+  if (one_key(notes, first, last))
     changes.push_back({notes[first].start, ChangeKind::chord,
                        note_name(notes[first].key) + " written " +
                            (last - first == 2 ? std::string("twice") : std::to_string(last - first) + " times") +
@@ -142,7 +145,8 @@ Voice one_voice(const std::vector<Note>& all_notes, ChordRule rule, int division
     const std::size_t winner = chord_winner(notes, first, last, rule);
     if (last - first > 1) {
       report_chord(notes, first, last, winner, changes);
-      voice.chord_notes_dropped += static_cast<int>(last - first - 1);
+      int& dropped = one_key(notes, first, last) ? voice.copies_dropped : voice.chord_notes_dropped;
+      dropped += static_cast<int>(last - first - 1);
     }
     voice.tones.push_back(
         {notes[first].start, std::max(notes[winner].end, notes[first].start), notes[winner].key, notes[winner].key});
@@ -163,6 +167,13 @@ Voice one_voice(const std::vector<Note>& all_notes, ChordRule rule, int division
     t.end = next;
   }
   return voice;
+}
+
+std::string dropped_notes_text(const Voice& voice) {
+  std::string text = std::to_string(voice.chord_notes_dropped) + " chord notes dropped";
+  if (voice.copies_dropped > 0)
+    text += ", " + std::to_string(voice.copies_dropped) + " notes written twice played once";
+  return text;
 }
 
 int best_octave_shift(const std::vector<Tone>& tones) {

@@ -45,9 +45,14 @@ struct Tone {
 struct Voice {
   std::vector<Tone> tones;  // one after the other, none overlapping the next
   int chord_notes_dropped = 0;
+  int copies_dropped = 0;    // a key struck again at the same time: the note is played once
   int notes_cut = 0;         // cut by at least one TVC unit, each reported
   int overlaps_trimmed = 0;  // legato overlaps shorter than a unit, counted only
 };
+
+// The summary's words for the notes one voice left out of chords: "3 chord notes
+// dropped", and ", 178 notes written twice played once" when there were copies.
+std::string dropped_notes_text(const Voice& voice);
 
 // Notes whose onsets follow each other within a 128th note, all within a 32nd note of
 // the first, form one chord; the rule picks the note that stays, and the chord's tone

@@ -56,7 +56,7 @@ void print_summary(const Outcome& r, const MelodyOptions& o, std::ostream& out) 
       << f.pieces_added << " added by splitting " << plural(f.notes_split, "long note", "long notes") << ")\n";
   out << "rests: " << f.gap_rests << " after a note, " << plural(f.rest_groups, "rest group", "rest groups")
       << " for the long ones\n";
-  out << "changes: " << r.voice.chord_notes_dropped << " chord notes dropped, " << r.voice.notes_cut << " notes cut, "
+  out << "changes: " << dropped_notes_text(r.voice) << ", " << r.voice.notes_cut << " notes cut, "
       << r.folded << " folded, " << f.notes_split << " split, " << f.zero_durations << " rounded to DURATION 0, "
       << f.run_notes_dropped << " notes of fast runs left out; " << r.voice.overlaps_trimmed << " overlaps and "
       << f.short_rests_joined << " rests too short for the TVC left out\n";

@@ -98,7 +98,7 @@ void print_summary(const tvcmelody::MadeMelody& m, const Request& r, const tvcpl
     out << "bars: " << m.section->bars.first << " to " << m.section->bars.last << ", "
         << plural(static_cast<int>(m.section->part.notes.size()), "note", "notes") << "\n";
   const tvcmelody::Outcome& o = m.outcome;
-  out << "changes: " << o.voice.chord_notes_dropped << " chord notes dropped, " << o.voice.notes_cut << " cut, "
+  out << "changes: " << tvcmelody::dropped_notes_text(o.voice) << ", " << o.voice.notes_cut << " cut, "
       << o.folded << " folded into range, " << o.fit.notes_split << " split, " << o.fit.short_rests_joined
       << " rests left out" << (r.verbose || m.changes.empty() ? "" : " (--verbose lists them)") << "\n";
   if (r.verbose)

@@ -111,11 +111,16 @@ TEST(OneVoiceOfACopy, SaysTheNoteWasWrittenTwice) {
   struct Row {
     std::vector<Note> notes;
     const char* change;
+    int chord_notes, copies;  // dropped
+    const char* summary;
   };
   const Row rows[] = {
-      {notes_of({{0, 480, 79}, {0, 480, 79}}), "G5 written twice at once: played once"},
-      {notes_of({{0, 480, 79}, {0, 480, 79}, {5, 480, 79}}), "G5 written 3 times at once: played once"},
-      {notes_of({{0, 480, 79}, {0, 480, 67}, {0, 480, 79}}), "chord G5 G4 G5: kept G5, dropped G4 G5"},
+      {notes_of({{0, 480, 79}, {0, 480, 79}}), "G5 written twice at once: played once", 0, 1,
+       "0 chord notes dropped, 1 notes written twice played once"},
+      {notes_of({{0, 480, 79}, {0, 480, 79}, {5, 480, 79}}), "G5 written 3 times at once: played once", 0, 2,
+       "0 chord notes dropped, 2 notes written twice played once"},
+      {notes_of({{0, 480, 79}, {0, 480, 67}, {0, 480, 79}}), "chord G5 G4 G5: kept G5, dropped G4 G5", 2, 0,
+       "2 chord notes dropped"},
   };
   for (const Row& row : rows) {
     std::vector<Change> changes;
@@ -123,6 +128,9 @@ TEST(OneVoiceOfACopy, SaysTheNoteWasWrittenTwice) {
     EXPECT_EQ(tones_text(v.tones), "G5@0-480");
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].text, row.change);
+    EXPECT_EQ(v.chord_notes_dropped, row.chord_notes);
+    EXPECT_EQ(v.copies_dropped, row.copies);
+    EXPECT_EQ(dropped_notes_text(v), row.summary);
   }
 }
 
