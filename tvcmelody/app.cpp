@@ -103,16 +103,6 @@ void check_picture(const tvc::cli::Files& files, const std::string& picture) {
     throw UsageError("the melody file and the picture are both \"" + picture + "\"");
 }
 
-// Its message tells where in the file, not which file.
-template <typename Action>
-void naming_the_song(const std::string& song, Action action) {
-  try {
-    action();
-  } catch (const SmfError& e) {
-    throw std::runtime_error(song + ": " + e.what());
-  }
-}
-
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -34,6 +34,17 @@ class SmfError : public std::runtime_error {
   std::size_t offset_;
 };
 
+// Runs action, a reading of the song named `song`, and names the song in its errors: the
+// reader's message tells where in the file, not which file.
+template <typename Action>
+void naming_the_song(const std::string& song, Action action) {
+  try {
+    action();
+  } catch (const SmfError& e) {
+    throw std::runtime_error(song + ": " + e.what());
+  }
+}
+
 // A channel message: note-off, note-on, aftertouch, controller, program change,
 // channel pressure or pitch bend.
 struct ChannelEvent {

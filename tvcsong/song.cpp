@@ -167,66 +167,68 @@ std::vector<Output> outputs_asked(const Request& r, const std::string& file_name
   return outputs;
 }
 
+void convert_song(const Bytes& bytes, const std::string& file_name, const Request& r, bool every_output, Song& song,
+                  std::ostream& out, std::ostream& err) {
+  const tvcmelody::Smf smf = tvcmelody::parse_smf(bytes);
+  tvcmelody::print_warnings(smf, err);
+  if (r.list || every_output) {
+    std::ostringstream catalogue;
+    tvcmelody::print_catalogue(file_name, smf, tvcmelody::collect_parts(smf), catalogue);
+    song.catalogue = catalogue.str();
+    if (r.list) {
+      out << song.catalogue;
+      return;
+    }
+  }
+  std::ostringstream melody_report;  // tvcmelody's; the summary below says what counts
+  const auto m = tvcmelody::melody_of(smf, r.melody, melody_report, err);
+  fill_parts(*m, song);
+  std::vector<Output> outputs = outputs_asked(r, file_name, every_output);
+  const tvcmelody::ListingSize& size = m->listing;
+  const bool plays = wanted(outputs, Kind::cas) || wanted(outputs, Kind::tape) || wanted(outputs, Kind::preview);
+  if (plays && !size.fits()) {
+    try {
+      tvccas::check_program_fits(size.past_memory() ? size.basic_bytes : SIZE_MAX, shorter_advice(*m));
+    } catch (const std::length_error& e) {
+      throw std::runtime_error(file_name + ": " + e.what());
+    }
+  }
+  const Bytes listing = listing_of(m->bytes, file_name);
+  const tvc::Listing parsed =
+      tvc::parse_listing(std::string_view(reinterpret_cast<const char*>(listing.data()), listing.size()));
+  const tvcplay::Timeline timeline = tvcplay::listing_timeline(parsed);
+  const Bytes program = tvc::tokenise_program(parsed);
+  for (Output& o : outputs) {
+    switch (o.kind) {
+      case Kind::melody: o.bytes = m->bytes; break;
+      case Kind::listing: o.bytes = listing; break;
+      case Kind::cas: o.bytes = tvccas::cas_file(program, false); break;
+      case Kind::tape:
+        o.bytes = tvccas::tape_wav(tvccas::tape_blocks(program, tvccas::default_tape_name(file_name), false));
+        break;
+      case Kind::preview: {
+        const auto header = tvcplay::wav_header_of(timeline);
+        o.bytes.assign(header.begin(), header.end());
+        tvcplay::render_wav_samples(timeline, [&](std::span<const std::uint8_t> samples) {
+          o.bytes.insert(o.bytes.end(), samples.begin(), samples.end());
+        });
+        break;
+      }
+      case Kind::picture: {
+        const std::string svg = tvcmelody::song_picture(*m, tvc::utf8_name(tvc::utf8_path(file_name).filename()));
+        o.bytes.assign(svg.begin(), svg.end());
+        break;
+      }
+    }
+  }
+  print_summary(*m, r, timeline, program.size(), song, out);
+  song.outputs = std::move(outputs);
+}
+
 void take_song(const Bytes& bytes, const std::string& file_name, const Request& r, bool every_output, Song& song,
                std::ostream& out, std::ostream& err) {
   if (bytes.size() > tvc::kMaxMidiFileBytes) throw tvc::too_large(file_name, tvc::kMaxMidiFileBytes);
-  try {
-    const tvcmelody::Smf smf = tvcmelody::parse_smf(bytes);
-    tvcmelody::print_warnings(smf, err);
-    if (r.list || every_output) {
-      std::ostringstream catalogue;
-      tvcmelody::print_catalogue(file_name, smf, tvcmelody::collect_parts(smf), catalogue);
-      song.catalogue = catalogue.str();
-      if (r.list) {
-        out << song.catalogue;
-        return;
-      }
-    }
-    std::ostringstream melody_report;  // tvcmelody's; the summary below says what counts
-    const auto m = tvcmelody::melody_of(smf, r.melody, melody_report, err);
-    fill_parts(*m, song);
-    std::vector<Output> outputs = outputs_asked(r, file_name, every_output);
-    const tvcmelody::ListingSize& size = m->listing;
-    const bool plays = wanted(outputs, Kind::cas) || wanted(outputs, Kind::tape) || wanted(outputs, Kind::preview);
-    if (plays && !size.fits()) {
-      try {
-        tvccas::check_program_fits(size.past_memory() ? size.basic_bytes : SIZE_MAX, shorter_advice(*m));
-      } catch (const std::length_error& e) {
-        throw std::runtime_error(file_name + ": " + e.what());
-      }
-    }
-    const Bytes listing = listing_of(m->bytes, file_name);
-    const tvc::Listing parsed = tvc::parse_listing(std::string_view(reinterpret_cast<const char*>(listing.data()), listing.size()));
-    const tvcplay::Timeline timeline = tvcplay::listing_timeline(parsed);
-    const Bytes program = tvc::tokenise_program(parsed);
-    for (Output& o : outputs) {
-      switch (o.kind) {
-        case Kind::melody: o.bytes = m->bytes; break;
-        case Kind::listing: o.bytes = listing; break;
-        case Kind::cas: o.bytes = tvccas::cas_file(program, false); break;
-        case Kind::tape:
-          o.bytes = tvccas::tape_wav(tvccas::tape_blocks(program, tvccas::default_tape_name(file_name), false));
-          break;
-        case Kind::preview: {
-          const auto header = tvcplay::wav_header_of(timeline);
-          o.bytes.assign(header.begin(), header.end());
-          tvcplay::render_wav_samples(timeline, [&](std::span<const std::uint8_t> samples) {
-            o.bytes.insert(o.bytes.end(), samples.begin(), samples.end());
-          });
-          break;
-        }
-        case Kind::picture: {
-          const std::string svg = tvcmelody::song_picture(*m, tvc::utf8_name(tvc::utf8_path(file_name).filename()));
-          o.bytes.assign(svg.begin(), svg.end());
-          break;
-        }
-      }
-    }
-    print_summary(*m, r, timeline, program.size(), song, out);
-    song.outputs = std::move(outputs);
-  } catch (const tvcmelody::SmfError& e) {  // its message tells where in the file, not which file
-    throw std::runtime_error(file_name + ": " + e.what());
-  }
+  tvcmelody::naming_the_song(file_name, [&] { convert_song(bytes, file_name, r, every_output, song, out, err); });
 }
 
 const Output* Song::output(Kind kind) const {
