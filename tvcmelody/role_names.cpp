@@ -110,27 +110,38 @@ std::vector<std::string> name_words(const Bytes& name) {
 
 namespace {
 
-bool says_melody(const Bytes& name) {
-  if (contains_any(name, kMelodyBytes)) return true;
-  const std::vector<std::string> words = name_words(name);
-  return std::any_of(words.begin(), words.end(), [](const std::string& w) { return has(kMelodyWords, w); });
+// What a name's words say of the part, read once for both questions below.
+struct NameSays {
+  bool melody = false;  // a word of melody or voice
+  bool solo = false;
+  bool away = false;    // a word of accompaniment, or an accompanying instrument alone
+};
+
+NameSays what_name_says(const Bytes& name) {
+  NameSays says{contains_any(name, kMelodyBytes), false, contains_any(name, kAccompanimentBytes)};
+  bool accompanying_instrument = false;
+  for (const std::string& w : name_words(name)) {
+    says.melody = says.melody || has(kMelodyWords, w);
+    says.solo = says.solo || has(kSoloWords, w);
+    says.away = says.away || has(kAccompanimentWords, w);
+    accompanying_instrument = accompanying_instrument || has(kAccompanimentInstruments, w);
+  }
+  if (!says.melody && !says.solo) says.away = says.away || accompanying_instrument;
+  return says;
 }
 
 }  // namespace
 
 int name_leaning(const Bytes& name) {
-  bool towards = contains_any(name, kMelodyBytes), away = contains_any(name, kAccompanimentBytes);
-  bool accompanying_instrument = false;
-  for (const std::string& w : name_words(name)) {
-    towards = towards || has(kMelodyWords, w) || has(kSoloWords, w);
-    away = away || has(kAccompanimentWords, w);
-    accompanying_instrument = accompanying_instrument || has(kAccompanimentInstruments, w);
-  }
-  if (!towards) away = away || accompanying_instrument;
-  return towards == away ? 0 : towards ? +1 : -1;
+  const NameSays says = what_name_says(name);
+  const bool towards = says.melody || says.solo;
+  return towards == says.away ? 0 : towards ? +1 : -1;
 }
 
-bool names_only_a_solo(const Bytes& name) { return name_leaning(name) > 0 && !says_melody(name); }
+bool names_only_a_solo(const Bytes& name) {
+  const NameSays says = what_name_says(name);
+  return says.solo && !says.melody && !says.away;
+}
 
 bool names_a_melody_instrument(const Bytes& name) {
   const std::vector<std::string> words = name_words(name);
