@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "role.h"
@@ -34,12 +35,14 @@ class NotePairing {
   }
   std::vector<Part> finish(std::size_t track, std::uint64_t end_tick) {
     for (auto& [at, queue] : open_) {
-      Part& p = parts_.at(at / kKeys);
+      Part& p = *parts_[static_cast<std::size_t>(at / kKeys)];
       for (std::size_t i : queue) p.notes[i].end = std::max(end_tick, p.notes[i].start);
       p.unended += static_cast<int>(queue.size());
     }
     std::vector<Part> out;
-    for (auto& [channel, p] : parts_) {
+    for (std::size_t channel = 0; channel < parts_.size(); ++channel) {
+      if (!parts_[channel]) continue;
+      Part& p = *parts_[channel];
       p.track = track;
       p.program = programs_[channel];
       // The notes stand by start, then order, as they are: the track's events come in the
@@ -55,15 +58,14 @@ class NotePairing {
   static int slot(const ChannelEvent& e) { return e.channel * kKeys + e.data1; }
 
   Part& part(int channel) {
-    Part*& known = part_of_[static_cast<std::size_t>(channel)];
-    if (known == nullptr) {
-      known = &parts_[channel];  // a map's elements stay where they are
-      known->channel = channel;
+    std::optional<Part>& p = parts_[static_cast<std::size_t>(channel)];
+    if (!p) {
+      p.emplace();
+      p->channel = channel;
     }
-    return *known;
+    return *p;
   }
-  std::map<int, Part> parts_;
-  std::array<Part*, 16> part_of_{};
+  std::array<std::optional<Part>, 16> parts_;  // by channel: those that play
   std::map<int, std::deque<std::size_t>> open_;  // by slot
   std::array<int, 16> programs_{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
