@@ -25,14 +25,6 @@ std::size_t chord_winner(const std::vector<Note>& notes, std::size_t first, std:
   return best;
 }
 
-// The same key struck several times at once, as a pasted copy of a track leaves it, is
-// one note: no chord was lost.
-bool one_key(const std::vector<Note>& notes, std::size_t first, std::size_t last) {
-  return std::all_of(notes.begin() + static_cast<std::ptrdiff_t>(first),
-                     notes.begin() + static_cast<std::ptrdiff_t>(last),
-                     [&](const Note& n) { return n.key == notes[first].key; });
-}
-
 void report_chord(const std::vector<Note>& notes, std::size_t first, std::size_t last, std::size_t winner,
                   std::vector<Change>& changes) {
   std::string all, dropped;

@@ -134,6 +134,12 @@ std::string track_name(const Track& track) {
   return "";
 }
 
+bool one_key(const std::vector<Note>& notes, std::size_t first, std::size_t last) {
+  return std::all_of(notes.begin() + static_cast<std::ptrdiff_t>(first),
+                     notes.begin() + static_cast<std::ptrdiff_t>(last),
+                     [&](const Note& n) { return n.key == notes[first].key; });
+}
+
 int most_sounding(const std::vector<Note>& notes) {
   std::vector<std::pair<std::uint64_t, int>> edges;  // ends sort before starts at one tick
   for (const Note& n : notes) {

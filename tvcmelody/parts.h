@@ -36,6 +36,10 @@ std::string track_name(const Track& track);
 // The most notes sounding at one time.
 int most_sounding(const std::vector<Note>& notes);
 
+// Whether notes [first, last), struck together, are all one key: the same key written
+// several times at once, as a pasted copy of a track leaves it, is one note, not a chord.
+bool one_key(const std::vector<Note>& notes, std::size_t first, std::size_t last);
+
 // What the command line asks for. A track is named by its number counted from 1 or by
 // its name.
 struct Selection {

@@ -210,14 +210,12 @@ Shape shape_of(const Part& part, const Span& span, int division) {
     const std::uint64_t start = notes[i].start;
     std::size_t j = i;
     const Note* top = &notes[i];
-    bool unison = true;  // a note written twice at once, as a copy left in the track, is one note
     while (j < notes.size() && notes[j].start - start <= together) {
       if (notes[j].key > top->key) top = &notes[j];
-      unison = unison && notes[j].key == notes[i].key;
       ++j;
     }
     while (!sounding.empty() && sounding.top() <= start + legato) sounding.pop();
-    if (unison && sounding.empty()) ++single;
+    if (one_key(notes, i, j) && sounding.empty()) ++single;
     // A note held over two bars is a pedal, a drone or one that lost its note-off: it
     // does not make chords of all that follows.
     for (std::size_t k = i; k < j; ++k) {
