@@ -526,11 +526,11 @@ class Scorer {
     if (!smf.tracks.empty()) title_ = meta_text(smf.tracks[0], kMetaTrackName);
     for (std::size_t k = 0; k < parts.size(); ++k) fixed_.push_back(fixed_score(k));
     find_rivals();
-    for (std::size_t k = 0; k < parts.size(); ++k) signals_.push_back(signals_of(k));
     // The same notes on two tracks are the same tune, whatever plays them: the copy weighs
     // as its first, and the first, as the first among equals, is taken.
     copy_of_ = earlier_copies(shapes_, parts, together_ticks());
-    for (std::size_t k = 0; k < parts.size(); ++k) signals_[k] = signals_[copy_of_[k]];
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      signals_.push_back(copy_of_[k] == k ? signals_of(k) : signals_[copy_of_[k]]);
     find_two_best();
   }
 
